@@ -1,0 +1,100 @@
+#include "json/parse_error.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace kestrilon::json {
+
+std::string_view description(ParseErrorCode code) {
+  static_assert(static_cast<std::size_t>(ParseErrorCode::NestingTooDeep) + 1 ==
+                    kParseErrorCodeCount,
+                "every member needs its description");
+  switch (code) {
+    case ParseErrorCode::EndInsideArray:
+      return "EOF while parsing a list";
+    case ParseErrorCode::EndInsideObject:
+      return "EOF while parsing an object";
+    case ParseErrorCode::EndInsideString:
+      return "EOF while parsing a string";
+    case ParseErrorCode::EndInsideValue:
+      return "EOF while parsing a value";
+    case ParseErrorCode::ColonMissing:
+      return "expected `:`";
+    case ParseErrorCode::ArraySeparatorMissing:
+      return "expected `,` or `]`";
+    case ParseErrorCode::ObjectSeparatorMissing:
+      return "expected `,` or `}`";
+    case ParseErrorCode::LiteralMisspelt:
+      return "expected ident";
+    case ParseErrorCode::ValueMissing:
+      return "expected value";
+    case ParseErrorCode::QuoteMissing:
+      return "expected `\"`";
+    case ParseErrorCode::EscapeInvalid:
+      return "invalid escape";
+    case ParseErrorCode::NumberInvalid:
+      return "invalid number";
+    case ParseErrorCode::NumberOutsideRange:
+      return "number out of range";
+    case ParseErrorCode::CodePointInvalid:
+      return "invalid unicode code point";
+    case ParseErrorCode::ControlCharacterInString:
+      return "control character (\\u0000-\\u001F) found while parsing a string";
+    case ParseErrorCode::KeyNotString:
+      return "key must be a string";
+    case ParseErrorCode::KeyNotNumeric:
+      return "invalid value: expected key to be a number in quotes";
+    case ParseErrorCode::FloatKeyNotFinite:
+      return "float key must be finite (got NaN or +/-inf)";
+    case ParseErrorCode::SurrogateUnpaired:
+      return "lone leading surrogate in hex escape";
+    case ParseErrorCode::CommaBeforeClose:
+      return "trailing comma";
+    case ParseErrorCode::TextAfterValue:
+      return "trailing characters";
+    case ParseErrorCode::SurrogatePairIncomplete:
+      return "unexpected end of hex escape";
+    case ParseErrorCode::NestingTooDeep:
+      return "recursion limit exceeded";
+  }
+  return {};
+}
+
+namespace {
+
+std::string_view decimal(std::uint64_t value, std::array<char, 20>& digits) {
+  auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  return {digits.data(), static_cast<std::size_t>(end - digits.data())};
+}
+
+}  // namespace
+
+std::array<std::string_view, 5> text_pieces(const ParseError& error,
+                                            ParseErrorTextBuffer& buffer) {
+  return {description(error.code), " at line ", decimal(error.line, buffer.line), " column ",
+          decimal(error.column, buffer.column)};
+}
+
+std::string ParseError::to_text() const {
+  ParseErrorTextBuffer buffer;
+  std::string text;
+  for (std::string_view piece : text_pieces(*this, buffer)) text.append(piece);
+  return text;
+}
+
+ParseError make_parse_error(std::string_view text, ParseErrorCode code, std::size_t offset) {
+  std::uint64_t line = 1;
+  std::size_t line_start = 0;
+  const char* cursor = text.data();
+  const char* end = text.data() + offset;
+  while (cursor < end) {
+    const void* found = std::memchr(cursor, '\n', static_cast<std::size_t>(end - cursor));
+    if (found == nullptr) break;
+    ++line;
+    cursor = static_cast<const char*>(found) + 1;
+    line_start = static_cast<std::size_t>(cursor - text.data());
+  }
+  return ParseError{code, line, offset - line_start};
+}
+
+}  // namespace kestrilon::json

@@ -1,0 +1,38 @@
+// Reading standard input line by line.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "streams/line_buffer.h"
+#include "streams/platform.h"
+#include "streams/stream_error.h"
+#include "support/result.h"
+
+namespace kestrilon::streams {
+
+/// The size of the input block; no read asks the platform for more.
+inline constexpr std::size_t kInputBufferSize = 12288;
+
+/// The one reader of standard input. Reads ahead at most one block.
+class InputReader {
+ public:
+  explicit InputReader(Platform& platform) : platform_(platform) {}
+  InputReader(const InputReader&) = delete;
+  InputReader& operator=(const InputReader&) = delete;
+
+  /// Appends to `line` the input's bytes up to and including the next line feed, or up to the end
+  /// of input. Returns the number of bytes appended (0: end of input), or an error. On success the
+  /// appended bytes are valid UTF-8; when they are not, `line` is cut back to its former length and
+  /// the error is FixedError::InvalidUtf8, which wins over a read error met on the same line. End of
+  /// file, a broken pipe and an invalid handle read as end of input; interrupted reads are repeated.
+  Result<std::size_t, StreamError> read_until_line_feed(LineBuffer& line);
+
+ private:
+  Platform& platform_;
+  std::array<char, kInputBufferSize> buffer_;
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+};
+
+}  // namespace kestrilon::streams

@@ -1,0 +1,36 @@
+// An owned, growable byte string for one input line.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kestrilon::streams {
+
+/// Bytes of one input line. Grows in place where the allocator can (a huge line is not copied on
+/// every doubling) and ends the process with the out-of-memory report when it cannot grow.
+class LineBuffer {
+ public:
+  LineBuffer() = default;
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+  ~LineBuffer();
+
+  /// Appends `bytes` at the end.
+  void append(std::string_view bytes);
+  /// Cuts the contents back to their first `size` bytes (`size` <= size()).
+  void truncate(std::size_t size) { size_ = size; }
+  /// Empties the buffer; a capacity grown by an unusually long line is given back.
+  void clear();
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* data() const { return data_; }
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace kestrilon::streams

@@ -1,0 +1,86 @@
+// Writing standard output (line-buffered) and standard error (unbuffered).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "streams/platform.h"
+#include "streams/stream_error.h"
+#include "support/result.h"
+
+namespace kestrilon::streams {
+
+/// The capacity of the output line buffer.
+inline constexpr std::size_t kOutputBufferSize = 1024;
+
+/// The one writer of standard output. A line of at most 1024 bytes, its line feed included, reaches
+/// the platform in one write at the moment its line feed is handed over; a longer line in several
+/// writes, in order. Text after the last line feed waits for a later line feed or a flush. A missing
+/// or invalid output handle is a sink whose writes succeed without effect.
+class OutputWriter {
+ public:
+  explicit OutputWriter(Platform& platform) : platform_(platform) {}
+  OutputWriter(const OutputWriter&) = delete;
+  OutputWriter& operator=(const OutputWriter&) = delete;
+
+  /// Hands all of `bytes` to the writer under the line-buffering rule.
+  Result<Done, StreamError> write_all(std::string_view bytes);
+  /// Writes out everything the writer holds.
+  Result<Done, StreamError> flush();
+  /// How many bytes wait in the buffer.
+  std::size_t buffered() const { return filled_; }
+
+ private:
+  Result<Done, StreamError> buffer_write_all(std::string_view bytes);
+  Result<Done, StreamError> flush_buffer();
+
+  Platform& platform_;
+  std::array<char, kOutputBufferSize> buffer_;
+  std::size_t filled_ = 0;
+};
+
+/// Writes a text that arrives in pieces through `out.write_all`, in order, and stops at the first
+/// failure. `emit` is called with a function `put(std::string_view) -> bool` and calls it once per
+/// piece; `put` returns false after a failure, and `emit` should then stop.
+template <class Emit>
+Result<Done, StreamError> write_formatted(OutputWriter& out, Emit&& emit) {
+  std::optional<StreamError> failure;
+  emit([&](std::string_view piece) {
+    if (failure) return false;
+    auto written = out.write_all(piece);
+    if (!written) failure = written.error();
+    return !failure;
+  });
+  if (failure) return Failure{*failure};
+  return Done{};
+}
+
+/// The one writer of standard error: no buffer, every piece straight to the platform. A missing or
+/// invalid error handle makes writes succeed without effect.
+class ErrorWriter {
+ public:
+  explicit ErrorWriter(Platform& platform) : platform_(platform) {}
+  ErrorWriter(const ErrorWriter&) = delete;
+  ErrorWriter& operator=(const ErrorWriter&) = delete;
+
+  /// Writes all of `bytes` straight to the platform.
+  Result<Done, StreamError> write_all(std::string_view bytes);
+  Platform& platform() const { return platform_; }
+
+ private:
+  Platform& platform_;
+};
+
+/// The run must stop: a notice could not be written and the fatal report has been made.
+struct FatalStop {};
+
+/// Writes each piece straight to the error stream, in order. If a piece fails, the pieces after it
+/// are not written, the fatal report (naming the thread "main", with the line
+/// "failed printing to stderr: " and the error's text form) is written with its own failure
+/// ignored, and FatalStop is returned: the caller must then end the process with status 101.
+Result<Done, FatalStop> print_to_stderr(ErrorWriter& err, std::span<const std::string_view> pieces);
+
+}  // namespace kestrilon::streams

@@ -1,0 +1,44 @@
+// The process's three stream objects and its way of ending.
+#pragma once
+
+#include "streams/input_reader.h"
+#include "streams/output_writer.h"
+#include "streams/platform.h"
+
+namespace kestrilon::streams {
+
+/// Exit status when a notice could not be written to the error stream.
+inline constexpr int kExitNoticeFailed = 101;
+
+/// The reader of standard input, the writer of standard output and the writer of standard error,
+/// over one platform.
+class StandardStreams {
+ public:
+  explicit StandardStreams(Platform& platform)
+      : platform_(platform), input_(platform), output_(platform), error_(platform) {}
+  StandardStreams(const StandardStreams&) = delete;
+  StandardStreams& operator=(const StandardStreams&) = delete;
+
+  /// The input reader, for the caller's exclusive use (there is one thread).
+  InputReader& lock_input() { return input_; }
+  /// The output writer, for the caller's exclusive use.
+  OutputWriter& lock_output() { return output_; }
+  /// The error writer, for one notice at a time.
+  ErrorWriter& error() { return error_; }
+  Platform& platform() { return platform_; }
+
+ private:
+  Platform& platform_;
+  InputReader input_;
+  OutputWriter output_;
+  ErrorWriter error_;
+};
+
+/// The streams of the running process over system_platform(), made on first use.
+StandardStreams& process_streams();
+
+/// Writes out what the output writer still holds, ignoring a failure, then ends the process with
+/// `status` through the platform's normal exit (exit handlers run).
+[[noreturn]] void end_process(StandardStreams& streams, int status);
+
+}  // namespace kestrilon::streams

@@ -1,0 +1,192 @@
+#include "json/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kestrilon::json {
+namespace {
+
+// The whole failure text for `text`, or "accepted".
+std::string outcome(const std::string& text) {
+  auto result = parse_json(text);
+  return result ? std::string("accepted") : result.error().to_text();
+}
+
+struct Refusal {
+  std::string text;
+  std::string expected;
+};
+
+void expect_refusals(const std::vector<Refusal>& rows) {
+  for (const Refusal& row : rows) EXPECT_EQ(outcome(row.text), row.expected) << "text: " << row.text;
+}
+
+TEST(Reader, RefusesStructuralFaultsAtTheOffendingByte) {
+  expect_refusals({
+      {"[", "EOF while parsing a list at line 1 column 1"},
+      {"[1,]", "trailing comma at line 1 column 4"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"[,1]", "expected value at line 1 column 2"},
+      {"[1,", "EOF while parsing a value at line 1 column 3"},
+      {"[1", "EOF while parsing a list at line 1 column 2"},
+      {"[truex]", "expected `,` or `]` at line 1 column 6"},
+      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"{\"a\"", "EOF while parsing an object at line 1 column 4"},
+      {"{\"a\":", "EOF while parsing a value at line 1 column 5"},
+      {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+      {"{\"a\":1,", "EOF while parsing a value at line 1 column 7"},
+      {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+      {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+      {"{\"a\":1,2}", "key must be a string at line 1 column 8"},
+      {"{1:2}", "key must be a string at line 1 column 2"},
+      {"{,}", "key must be a string at line 1 column 2"},
+      {"{", "EOF while parsing an object at line 1 column 1"},
+      {"{\"a\":1}x", "trailing characters at line 1 column 8"},
+      {"{\"a\":1}{\"b\":2}", "trailing characters at line 1 column 8"},
+      {"1 2", "trailing characters at line 1 column 3"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"   ", "EOF while parsing a value at line 1 column 3"},
+      {"tru", "EOF while parsing a value at line 1 column 3"},
+      {"trux", "expected ident at line 1 column 4"},
+      {"nul", "EOF while parsing a value at line 1 column 3"},
+      {"fals3", "expected ident at line 1 column 5"},
+      {"True", "expected value at line 1 column 1"},
+      {"NULL", "expected value at line 1 column 1"},
+      {"truex", "trailing characters at line 1 column 5"},
+      {"'a'", "expected value at line 1 column 1"},
+      {"[1,\f2]", "expected value at line 1 column 4"},
+      {"\xef\xbb\xbf{}", "expected value at line 1 column 1"},
+      {"\xc3\xa9", "expected value at line 1 column 1"},
+      {"[\"\xc3\xa9\",]", "trailing comma at line 1 column 7"},
+      {"[1,\n]", "trailing comma at line 2 column 1"},
+  });
+}
+
+TEST(Reader, RefusesStringFaultsAtTheOffendingByte) {
+  expect_refusals({
+      {"\"abc", "EOF while parsing a string at line 1 column 4"},
+      {"\"a\tb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {std::string("\"a\0b\"", 5),
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\nb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+      {"\"\\x\"", "invalid escape at line 1 column 3"},
+      {"\"\\", "EOF while parsing a string at line 1 column 2"},
+      {"\"\\u12G4\"", "invalid escape at line 1 column 7"},
+      {"\"\\u12\"", "EOF while parsing a string at line 1 column 6"},
+      {"\"\\u12\" ", "invalid escape at line 1 column 7"},
+      {"\"\\u00e\"", "invalid escape at line 1 column 7"},
+      {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
+      {"\"\\ud800\"", "unexpected end of hex escape at line 1 column 8"},
+      {"\"\\ud800x\"", "unexpected end of hex escape at line 1 column 8"},
+      {"\"\\ud800", "EOF while parsing a string at line 1 column 7"},
+      {"\"\\ud800\\", "EOF while parsing a string at line 1 column 8"},
+      {"\"\\ud800\\n\"", "unexpected end of hex escape at line 1 column 9"},
+      {"\"\\ud800\\u00", "EOF while parsing a string at line 1 column 11"},
+      {"\"\\ud800\\u00zz\"", "invalid escape at line 1 column 13"},
+      {"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
+      {"\"\\ud800\\ud800\"", "lone leading surrogate in hex escape at line 1 column 13"},
+      {"{\"a\\q\":1}", "invalid escape at line 1 column 5"},
+  });
+}
+
+TEST(Reader, AcceptsStringsAndDecodesEscapes) {
+  struct Row {
+    std::string text;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"\"\"", ""},
+      {"\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\/\b\f\n\r\t"},
+      {"\"\\u0000\"", std::string(1, '\0')},
+      {"\"\\u00e9\\u00E9\"", "\xc3\xa9\xc3\xa9"},
+      {"\"\\u20ac\"", "\xe2\x82\xac"},
+      {"\"\\ud83d\\ude00\"", "\xf0\x9f\x98\x80"},
+      {"\"\\uDBFF\\uDFFF\"", "\xf4\x8f\xbf\xbf"},
+      {"\"a\x7f\xc3\xa9\xe2\x80\xa8\"", "a\x7f\xc3\xa9\xe2\x80\xa8"},
+      {"\"" + std::string(100, 'x') + "\\n" + std::string(37, 'y') + "\"",
+       std::string(100, 'x') + "\n" + std::string(37, 'y')},
+  };
+  for (const Row& row : rows) {
+    auto result = parse_json(row.text);
+    ASSERT_TRUE(result) << row.text << ": " << result.error().to_text();
+    EXPECT_EQ(result.value().as_string(), row.expected) << row.text;
+  }
+}
+
+TEST(Reader, NestingBudgetCountsOpenContainersOnly) {
+  auto nested = [](const std::string& open, const std::string& close, int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "0";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  EXPECT_EQ(outcome(nested("[", "]", 127)), "accepted");
+  EXPECT_EQ(outcome(nested("{\"\":", "}", 127)), "accepted");
+  EXPECT_EQ(outcome(nested("[{\"k\":", "}]", 63) + ""), "accepted");  // 126 open
+  EXPECT_EQ(outcome("[" + nested("[{\"k\":", "}]", 63) + "]"), "accepted");  // 127 open
+  EXPECT_EQ(outcome(nested("[", "]", 128)), "recursion limit exceeded at line 1 column 128");
+  EXPECT_EQ(outcome(std::string(129, '[')), "recursion limit exceeded at line 1 column 128");
+  // The 128th opening is an object after 127 arrays: refused at its own byte.
+  EXPECT_EQ(outcome(std::string(127, '[') + "{"), "recursion limit exceeded at line 1 column 128");
+  EXPECT_EQ(outcome("{\"a\":" + std::string(127, '[')),
+            "recursion limit exceeded at line 1 column 132");
+
+  std::string siblings = "[";
+  for (int i = 0; i < 100000; ++i) siblings += i == 0 ? "[]" : ",[]";
+  siblings += "]";
+  auto result = parse_json(siblings);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result.value().as_array().size(), 100000u);
+}
+
+TEST(Reader, ReadsEveryKindAroundJsonWhitespace) {
+  auto result = parse_json(" \t\r\n{\"n\":null,\"t\":true,\"f\":false,\"a\":[ ],\"o\":{ },\"s\":\"x\"} \n");
+  ASSERT_TRUE(result);
+  const JsonValue& value = result.value();
+  EXPECT_TRUE(value.get_member("n")->is_null());
+  EXPECT_TRUE(value.get_member("t")->as_boolean());
+  EXPECT_FALSE(value.get_member("f")->as_boolean());
+  EXPECT_TRUE(value.get_member("a")->as_array().empty());
+  EXPECT_TRUE(value.get_member("o")->as_object().empty());
+  EXPECT_EQ(value.get_member("s")->as_string(), "x");
+  EXPECT_EQ(value.get_member("missing"), nullptr);
+  EXPECT_EQ(value.get_member("s")->get_member("s"), nullptr);
+}
+
+TEST(Reader, ObjectsKeepTheLastValueOfAKeyInByteOrder) {
+  auto result = parse_json(R"({"b":1,"a":2,"\u0061":3,"A":4,"ab":5,"\u00e9":6,"b":7,"":8})");
+  ASSERT_TRUE(result);
+  const JsonObject& object = result.value().as_object();
+  std::vector<std::string> keys;
+  for (const auto& member : object.members()) keys.push_back(member.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"", "A", "a", "ab", "b", "\xc3\xa9"}));
+  EXPECT_EQ(object.find("a")->as_number(), JsonNumber::from_unsigned(3));
+  EXPECT_EQ(object.find("b")->as_number(), JsonNumber::from_unsigned(7));
+
+  auto with_nul = parse_json(R"({"a\u0000b":1,"a":2})");
+  ASSERT_TRUE(with_nul);
+  EXPECT_EQ(with_nul.value().as_object().size(), 2u);
+  EXPECT_NE(with_nul.value().get_member(std::string_view("a\0b", 3)), nullptr);
+}
+
+TEST(Reader, LargeObjectsArraysAndStringsRead) {
+  std::string object = "{";
+  for (int i = 0; i < 100000; ++i) object += (i ? ",\"k" : "\"k") + std::to_string(99999 - i) + "\":1";
+  object += "}";
+  auto objects = parse_json(object);
+  ASSERT_TRUE(objects);
+  EXPECT_EQ(objects.value().as_object().size(), 100000u);
+  EXPECT_EQ(objects.value().as_object().members().front().first, "k0");
+
+  std::string text = "\"" + std::string(10'000'000, 'a') + "\"";
+  auto strings = parse_json(text);
+  ASSERT_TRUE(strings);
+  EXPECT_EQ(strings.value().as_string().size(), 10'000'000u);
+}
+
+}  // namespace
+}  // namespace kestrilon::json

@@ -115,42 +115,47 @@ inline void append_utf8(std::string& out, std::uint32_t code_point) {
   out.append(bytes, length);
 }
 
-// The index of the first byte at or after `pos` that ends a plain run, or `size`.
-inline std::size_t scan_plain_run(const char* data, std::size_t pos, std::size_t size) {
+// The first byte in [p, end) that ends a plain run, or `end`.
+inline const char* scan_plain_run(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
   const __m128i control_limit = _mm_set1_epi8(0x1F);
-  while (pos + 16 <= size) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+  while (end - p >= 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // max(byte, 0x1F) == 0x1F exactly for the unsigned bytes 0x00 to 0x1F.
     __m128i special = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
         _mm_cmpeq_epi8(_mm_max_epu8(chunk, control_limit), control_limit));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    if (mask != 0) return pos + static_cast<std::size_t>(__builtin_ctz(mask));
-    pos += 16;
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 16;
   }
 #endif
-  while (pos < size && !is_string_special(data[pos])) ++pos;
-  return pos;
+  while (p != end && !is_string_special(*p)) ++p;
+  return p;
 }
 
 }  // namespace grammar_detail
 
 /// Reads `text` as exactly one JSON value and reports it to `handler`. Returns the first failure,
 /// or nothing when the text was accepted. Reads only bytes inside `text`, whatever they are.
+///
+/// The cursor is passed and returned by value so that it stays in a register; a function returns
+/// the position after what it read, or nullptr once it has recorded a failure, which every caller
+/// passes straight up.
 template <class Handler>
 class Grammar {
  public:
   Grammar(std::string_view text, Handler& handler)
-      : data_(text.data()), size_(text.size()), handler_(handler) {}
+      : begin_(text.data()), end_(text.data() + text.size()), handler_(handler) {}
 
   std::optional<ReadFailure> read_text() {
-    if (!read_value()) return failure_;
-    skip_whitespace();
-    if (pos_ < size_) {
-      fail_at(ParseErrorCode::TextAfterValue, pos_);
+    const char* p = read_value(begin_);
+    if (p == nullptr) return failure_;
+    p = skip_whitespace(p);
+    if (p != end_) {
+      fail_at(ParseErrorCode::TextAfterValue, p);
       return failure_;
     }
     return std::nullopt;
@@ -159,48 +164,49 @@ class Grammar {
  private:
   using Code = ParseErrorCode;
 
-  // Failures return false so that the callers can unwind with `if (!...) return false;`.
-  bool fail_at(Code code, std::size_t byte_index) {
-    failure_ = ReadFailure{code, byte_index + 1};
-    return false;
+  const char* fail_at(Code code, const char* byte) {
+    failure_ = ReadFailure{code, static_cast<std::size_t>(byte - begin_) + 1};
+    return nullptr;
   }
-  bool fail_at_end(Code code) {
-    failure_ = ReadFailure{code, size_};
-    return false;
-  }
-
-  bool at_end() const { return pos_ == size_; }
-
-  void skip_whitespace() {
-    while (pos_ < size_ && grammar_detail::is_whitespace(data_[pos_])) ++pos_;
+  const char* fail_at_end(Code code) {
+    failure_ = ReadFailure{code, static_cast<std::size_t>(end_ - begin_)};
+    return nullptr;
   }
 
-  bool read_value() {
-    skip_whitespace();
-    if (at_end()) return fail_at_end(Code::EndInsideValue);
-    switch (data_[pos_]) {
+  // Compact texts have no whitespace at all, so one comparison rules out most bytes.
+  const char* skip_whitespace(const char* p) const {
+    while (p != end_ && static_cast<unsigned char>(*p) <= ' ' && grammar_detail::is_whitespace(*p)) {
+      ++p;
+    }
+    return p;
+  }
+
+  const char* read_value(const char* p) {
+    p = skip_whitespace(p);
+    if (p == end_) return fail_at_end(Code::EndInsideValue);
+    switch (*p) {
       case '"': {
         std::string* sink = handler_.string_begin();
-        if (!read_string(sink)) return false;
-        handler_.string_end();
-        return true;
+        p = read_string(p, sink);
+        if (p != nullptr) handler_.string_end();
+        return p;
       }
       case '{':
-        return read_object();
+        return read_object(p);
       case '[':
-        return read_array();
+        return read_array(p);
       case 't':
-        if (!read_literal("true")) return false;
-        handler_.boolean_value(true);
-        return true;
+        p = read_literal(p, "true");
+        if (p != nullptr) handler_.boolean_value(true);
+        return p;
       case 'f':
-        if (!read_literal("false")) return false;
-        handler_.boolean_value(false);
-        return true;
+        p = read_literal(p, "false");
+        if (p != nullptr) handler_.boolean_value(false);
+        return p;
       case 'n':
-        if (!read_literal("null")) return false;
-        handler_.null_value();
-        return true;
+        p = read_literal(p, "null");
+        if (p != nullptr) handler_.null_value();
+        return p;
       case '-':
       case '0':
       case '1':
@@ -212,44 +218,43 @@ class Grammar {
       case '7':
       case '8':
       case '9':
-        return read_number();
+        return read_number(p);
       default:
-        return fail_at(Code::ValueMissing, pos_);
+        return fail_at(Code::ValueMissing, p);
     }
   }
 
   // The first letter has been looked at; each further byte is consumed, then compared.
-  bool read_literal(std::string_view literal) {
-    ++pos_;
+  const char* read_literal(const char* p, std::string_view literal) {
+    ++p;
     for (std::size_t i = 1; i < literal.size(); ++i) {
-      if (at_end()) return fail_at_end(Code::EndInsideValue);
-      char byte = data_[pos_++];
-      if (byte != literal[i]) return fail_at(Code::LiteralMisspelt, pos_ - 1);
+      if (p == end_) return fail_at_end(Code::EndInsideValue);
+      if (*p++ != literal[i]) return fail_at(Code::LiteralMisspelt, p - 1);
     }
-    return true;
+    return p;
   }
 
   // On the opening quote. Decoded bytes go to `sink` unless it is nullptr.
-  bool read_string(std::string* sink) {
-    ++pos_;
+  const char* read_string(const char* p, std::string* sink) {
+    ++p;
     for (;;) {
-      std::size_t run_end = grammar_detail::scan_plain_run(data_, pos_, size_);
-      if (sink != nullptr && run_end > pos_) sink->append(data_ + pos_, run_end - pos_);
-      pos_ = run_end;
-      if (at_end()) return fail_at_end(Code::EndInsideString);
-      char byte = data_[pos_++];
-      if (byte == '"') return true;
-      if (byte != '\\') return fail_at(Code::ControlCharacterInString, pos_ - 1);
-      if (!read_escape(sink)) return false;
+      const char* run_end = grammar_detail::scan_plain_run(p, end_);
+      if (sink != nullptr && run_end != p) sink->append(p, static_cast<std::size_t>(run_end - p));
+      p = run_end;
+      if (p == end_) return fail_at_end(Code::EndInsideString);
+      char byte = *p++;
+      if (byte == '"') return p;
+      if (byte != '\\') return fail_at(Code::ControlCharacterInString, p - 1);
+      p = read_escape(p, sink);
+      if (p == nullptr) return nullptr;
     }
   }
 
   // After the backslash.
-  bool read_escape(std::string* sink) {
-    if (at_end()) return fail_at_end(Code::EndInsideString);
-    char selector = data_[pos_++];
+  const char* read_escape(const char* p, std::string* sink) {
+    if (p == end_) return fail_at_end(Code::EndInsideString);
     char plain;
-    switch (selector) {
+    switch (*p++) {
       case '"':
         plain = '"';
         break;
@@ -275,130 +280,117 @@ class Grammar {
         plain = '\t';
         break;
       case 'u':
-        return read_unicode_escape(sink);
+        return read_unicode_escape(p, sink);
       default:
-        return fail_at(Code::EscapeInvalid, pos_ - 1);
+        return fail_at(Code::EscapeInvalid, p - 1);
     }
     if (sink != nullptr) sink->push_back(plain);
-    return true;
+    return p;
   }
 
   // Four bytes after a `u`, consumed together whatever they are; a wrong one is reported at the
-  // fourth. Returns the code unit, or nothing after a failure.
-  std::optional<std::uint32_t> read_hex_group() {
-    if (size_ - pos_ < 4) {
-      fail_at_end(Code::EndInsideString);
-      return std::nullopt;
-    }
-    std::uint32_t unit = 0;
+  // fourth. Stores the code unit in `unit`.
+  const char* read_hex_group(const char* p, std::uint32_t& unit) {
+    if (end_ - p < 4) return fail_at_end(Code::EndInsideString);
+    unit = 0;
     bool valid = true;
     for (int i = 0; i < 4; ++i) {
-      int digit = grammar_detail::hex_value(data_[pos_ + static_cast<std::size_t>(i)]);
+      int digit = grammar_detail::hex_value(p[i]);
       valid = valid && digit >= 0;
       unit = (unit << 4) | static_cast<std::uint32_t>(digit & 0xF);
     }
-    pos_ += 4;
-    if (!valid) {
-      fail_at(Code::EscapeInvalid, pos_ - 1);
-      return std::nullopt;
-    }
-    return unit;
+    p += 4;
+    if (!valid) return fail_at(Code::EscapeInvalid, p - 1);
+    return p;
   }
 
   // After `\u`. Case 1: a unit outside the surrogates is the character. Case 2: a trailing
   // surrogate first is unpaired. Case 3: a leading surrogate must be followed at once by `\u` and a
   // trailing surrogate; 3a the text ends, 3b no backslash, 3c no `u`, 3d the second unit is no
   // trailing surrogate.
-  bool read_unicode_escape(std::string* sink) {
-    auto first = read_hex_group();
-    if (!first) return false;
-    if (*first < 0xD800 || *first > 0xDFFF) {
-      if (sink != nullptr) grammar_detail::append_utf8(*sink, *first);
-      return true;
+  const char* read_unicode_escape(const char* p, std::string* sink) {
+    std::uint32_t first;
+    p = read_hex_group(p, first);
+    if (p == nullptr) return nullptr;
+    if (first < 0xD800 || first > 0xDFFF) {
+      if (sink != nullptr) grammar_detail::append_utf8(*sink, first);
+      return p;
     }
-    if (*first >= 0xDC00) return fail_at(Code::SurrogateUnpaired, pos_ - 1);
-    if (at_end()) return fail_at_end(Code::EndInsideString);
-    if (data_[pos_++] != '\\') return fail_at(Code::SurrogatePairIncomplete, pos_ - 1);
-    if (at_end()) return fail_at_end(Code::EndInsideString);
-    if (data_[pos_++] != 'u') return fail_at(Code::SurrogatePairIncomplete, pos_ - 1);
-    auto second = read_hex_group();
-    if (!second) return false;
-    if (*second < 0xDC00 || *second > 0xDFFF) return fail_at(Code::SurrogateUnpaired, pos_ - 1);
+    if (first >= 0xDC00) return fail_at(Code::SurrogateUnpaired, p - 1);
+    if (p == end_) return fail_at_end(Code::EndInsideString);
+    if (*p++ != '\\') return fail_at(Code::SurrogatePairIncomplete, p - 1);
+    if (p == end_) return fail_at_end(Code::EndInsideString);
+    if (*p++ != 'u') return fail_at(Code::SurrogatePairIncomplete, p - 1);
+    std::uint32_t second;
+    p = read_hex_group(p, second);
+    if (p == nullptr) return nullptr;
+    if (second < 0xDC00 || second > 0xDFFF) return fail_at(Code::SurrogateUnpaired, p - 1);
     if (sink != nullptr) {
-      grammar_detail::append_utf8(*sink, 0x10000 + ((*first - 0xD800) << 10) + (*second - 0xDC00));
+      grammar_detail::append_utf8(*sink, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
     }
-    return true;
+    return p;
   }
 
-  // Before the opening bracket is consumed; the bracket that would exhaust the budget is refused.
-  bool take_nesting_budget() {
-    if (--budget_ == 0) return fail_at(Code::NestingTooDeep, pos_);
-    return true;
-  }
-
-  bool read_array() {
-    if (!take_nesting_budget()) return false;
-    ++pos_;
+  // On the opening `[`: the budget is taken before the bracket is consumed, so the bracket that
+  // would exhaust it is the one refused.
+  const char* read_array(const char* p) {
+    if (--budget_ == 0) return fail_at(Code::NestingTooDeep, p);
+    ++p;
     handler_.array_begin();
-    skip_whitespace();
-    if (at_end()) return fail_at_end(Code::EndInsideArray);
-    if (data_[pos_] != ']') {
+    p = skip_whitespace(p);
+    if (p == end_) return fail_at_end(Code::EndInsideArray);
+    if (*p != ']') {
       for (;;) {
-        if (!read_value()) return false;
-        skip_whitespace();
-        if (at_end()) return fail_at_end(Code::EndInsideArray);
-        char byte = data_[pos_];
-        if (byte == ']') break;
-        if (byte != ',') return fail_at(Code::ArraySeparatorMissing, pos_);
-        ++pos_;
-        skip_whitespace();
-        if (at_end()) return fail_at_end(Code::EndInsideValue);
-        if (data_[pos_] == ']') return fail_at(Code::CommaBeforeClose, pos_);
+        p = read_value(p);
+        if (p == nullptr) return nullptr;
+        p = skip_whitespace(p);
+        if (p == end_) return fail_at_end(Code::EndInsideArray);
+        if (*p == ']') break;
+        if (*p != ',') return fail_at(Code::ArraySeparatorMissing, p);
+        p = skip_whitespace(p + 1);
+        if (p == end_) return fail_at_end(Code::EndInsideValue);
+        if (*p == ']') return fail_at(Code::CommaBeforeClose, p);
       }
     }
-    ++pos_;
     ++budget_;
     handler_.array_end();
-    return true;
+    return p + 1;
   }
 
-  bool read_object() {
-    if (!take_nesting_budget()) return false;
-    ++pos_;
+  // On the opening `{`, with the budget as for arrays.
+  const char* read_object(const char* p) {
+    if (--budget_ == 0) return fail_at(Code::NestingTooDeep, p);
+    ++p;
     handler_.object_begin();
-    skip_whitespace();
-    if (at_end()) return fail_at_end(Code::EndInsideObject);
-    if (data_[pos_] != '}') {
-      if (data_[pos_] != '"') return fail_at(Code::KeyNotString, pos_);
+    p = skip_whitespace(p);
+    if (p == end_) return fail_at_end(Code::EndInsideObject);
+    if (*p != '}') {
+      if (*p != '"') return fail_at(Code::KeyNotString, p);
       for (;;) {
-        std::string* sink = handler_.key_begin();
-        if (!read_string(sink)) return false;
+        p = read_string(p, handler_.key_begin());
+        if (p == nullptr) return nullptr;
         handler_.key_end();
-        skip_whitespace();
-        if (at_end()) return fail_at_end(Code::EndInsideObject);
-        if (data_[pos_] != ':') return fail_at(Code::ColonMissing, pos_);
-        ++pos_;
-        if (!read_value()) return false;
-        skip_whitespace();
-        if (at_end()) return fail_at_end(Code::EndInsideObject);
-        char byte = data_[pos_];
-        if (byte == '}') break;
-        if (byte != ',') return fail_at(Code::ObjectSeparatorMissing, pos_);
-        ++pos_;
-        skip_whitespace();
-        if (at_end()) return fail_at_end(Code::EndInsideValue);
-        byte = data_[pos_];
-        if (byte == '}') return fail_at(Code::CommaBeforeClose, pos_);
-        if (byte != '"') return fail_at(Code::KeyNotString, pos_);
+        p = skip_whitespace(p);
+        if (p == end_) return fail_at_end(Code::EndInsideObject);
+        if (*p != ':') return fail_at(Code::ColonMissing, p);
+        p = read_value(p + 1);
+        if (p == nullptr) return nullptr;
+        p = skip_whitespace(p);
+        if (p == end_) return fail_at_end(Code::EndInsideObject);
+        if (*p == '}') break;
+        if (*p != ',') return fail_at(Code::ObjectSeparatorMissing, p);
+        p = skip_whitespace(p + 1);
+        if (p == end_) return fail_at_end(Code::EndInsideValue);
+        if (*p == '}') return fail_at(Code::CommaBeforeClose, p);
+        if (*p != '"') return fail_at(Code::KeyNotString, p);
       }
     }
-    ++pos_;
     ++budget_;
     handler_.object_end();
-    return true;
+    return p + 1;
   }
 
-  bool next_is_digit() const { return pos_ < size_ && grammar_detail::is_digit(data_[pos_]); }
+  bool is_digit_at(const char* p) const { return p != end_ && grammar_detail::is_digit(*p); }
 
   // Adds the digit to the significand when the result still fits in 64 bits.
   static bool accumulate(std::uint64_t& significand, char digit) {
@@ -410,14 +402,14 @@ class Grammar {
 
   // On the `-` or the first digit. The numeral ends at the first byte that cannot continue it,
   // which is left for the caller to judge.
-  bool read_number() {
-    const std::size_t start = pos_;
+  const char* read_number(const char* p) {
+    const char* start = p;
     NumberToken token{};
-    token.negative = data_[pos_] == '-';
-    if (token.negative) ++pos_;
-    if (at_end()) return fail_at_end(Code::EndInsideValue);
-    char first = data_[pos_++];
-    if (!grammar_detail::is_digit(first)) return fail_at(Code::NumberInvalid, pos_ - 1);
+    token.negative = *p == '-';
+    if (token.negative) ++p;
+    if (p == end_) return fail_at_end(Code::EndInsideValue);
+    char first = *p++;
+    if (!grammar_detail::is_digit(first)) return fail_at(Code::NumberInvalid, p - 1);
 
     std::uint64_t significand = static_cast<std::uint64_t>(first - '0');
     // Digits of the integer part that did not fit in the significand, and digits of the fraction
@@ -425,51 +417,49 @@ class Grammar {
     std::int64_t decimal_exponent = 0;
     bool is_double = false;
     if (first == '0') {
-      if (next_is_digit()) return fail_at(Code::NumberInvalid, pos_);
+      if (is_digit_at(p)) return fail_at(Code::NumberInvalid, p);
     } else {
-      while (next_is_digit() && accumulate(significand, data_[pos_])) ++pos_;
-      if (next_is_digit()) {
+      // Nineteen digits always fit in 64 bits; only the twentieth needs the check.
+      const char* unchecked_end = end_ - p > 18 ? p + 18 : end_;
+      while (p != unchecked_end && grammar_detail::is_digit(*p)) {
+        significand = significand * 10 + static_cast<std::uint64_t>(*p++ - '0');
+      }
+      while (is_digit_at(p) && accumulate(significand, *p)) ++p;
+      if (is_digit_at(p)) {
         is_double = true;
-        while (next_is_digit()) {
-          ++pos_;
-          ++decimal_exponent;
-        }
+        for (; is_digit_at(p); ++p) ++decimal_exponent;
       }
     }
 
-    if (pos_ < size_ && data_[pos_] == '.') {
+    if (p != end_ && *p == '.') {
       is_double = true;
-      ++pos_;
-      if (at_end()) return fail_at_end(Code::EndInsideValue);
-      if (!next_is_digit()) return fail_at(Code::NumberInvalid, pos_);
+      ++p;
+      if (p == end_) return fail_at_end(Code::EndInsideValue);
+      if (!grammar_detail::is_digit(*p)) return fail_at(Code::NumberInvalid, p);
       bool fits = true;
-      while (next_is_digit()) {
-        fits = fits && accumulate(significand, data_[pos_]);
+      for (; is_digit_at(p); ++p) {
+        fits = fits && accumulate(significand, *p);
         if (fits) --decimal_exponent;
-        ++pos_;
       }
     }
 
-    if (pos_ < size_ && (data_[pos_] == 'e' || data_[pos_] == 'E')) {
+    if (p != end_ && (*p == 'e' || *p == 'E')) {
       is_double = true;
-      ++pos_;
+      ++p;
       bool negative_exponent = false;
-      if (pos_ < size_ && (data_[pos_] == '+' || data_[pos_] == '-')) {
-        negative_exponent = data_[pos_] == '-';
-        ++pos_;
-      }
-      if (at_end()) return fail_at_end(Code::EndInsideValue);
-      char digit = data_[pos_++];
-      if (!grammar_detail::is_digit(digit)) return fail_at(Code::NumberInvalid, pos_ - 1);
+      if (p != end_ && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
+      if (p == end_) return fail_at_end(Code::EndInsideValue);
+      char digit = *p++;
+      if (!grammar_detail::is_digit(digit)) return fail_at(Code::NumberInvalid, p - 1);
       std::int64_t exponent_value = digit - '0';
-      while (next_is_digit()) {
-        std::int64_t next = exponent_value * 10 + (data_[pos_++] - '0');
+      while (is_digit_at(p)) {
+        std::int64_t next = exponent_value * 10 + (*p++ - '0');
         if (next > grammar_detail::kMaxExponentValue) {
           // An exponent beyond 32 bits: overflow for a non-zero numeral scaled up, else zero.
           if (significand != 0 && !negative_exponent) {
-            return fail_at(Code::NumberOutsideRange, pos_ - 1);
+            return fail_at(Code::NumberOutsideRange, p - 1);
           }
-          while (next_is_digit()) ++pos_;
+          while (is_digit_at(p)) ++p;
           token.zero = true;
           break;
         }
@@ -478,7 +468,7 @@ class Grammar {
       decimal_exponent += negative_exponent ? -exponent_value : exponent_value;
     }
 
-    token.numeral = std::string_view(data_ + start, pos_ - start);
+    token.numeral = std::string_view(start, static_cast<std::size_t>(p - start));
     token.significand = significand;
     if (!is_double) {
       constexpr std::uint64_t kNegativeLimit = std::uint64_t{1} << 63;
@@ -496,18 +486,20 @@ class Grammar {
                                                   std::numeric_limits<std::int32_t>::min(),
                                                   std::numeric_limits<std::int32_t>::max());
       if (!token.zero && significand != 0 && !fits_in_double(token, decimal_exponent)) {
-        return fail_at(Code::NumberOutsideRange, pos_ - 1);
+        return fail_at(Code::NumberOutsideRange, p - 1);
       }
     }
     handler_.number_value(token);
-    return true;
+    return p;
   }
 
   // With n digits in the significand, the value lies in [10^(n-1+e), 10^(n+e)): below 10^308 it is
   // finite, from 10^309 on it rounds to infinity, and only in between does the exact rounding
   // decide.
   static bool fits_in_double(const NumberToken& token, std::int64_t decimal_exponent) {
-    std::int64_t magnitude = decimal_exponent + grammar_detail::decimal_digit_count(token.significand);
+    if (decimal_exponent <= 308 - 20) return true;  // the significand has at most 20 digits
+    std::int64_t magnitude =
+        decimal_exponent + grammar_detail::decimal_digit_count(token.significand);
     if (magnitude <= 308) return true;
     if (magnitude >= 310) return false;
     double value;
@@ -516,9 +508,8 @@ class Grammar {
     return result.ec == std::errc{};
   }
 
-  const char* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
+  const char* begin_;
+  const char* end_;
   int budget_ = grammar_detail::kNestingBudget;
   Handler& handler_;
   ReadFailure failure_{ParseErrorCode::EndInsideValue, 0};

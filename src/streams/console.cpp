@@ -1,0 +1,215 @@
+#include "streams/console.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "streams/utf8.h"
+
+namespace kestrilon::streams {
+namespace {
+
+constexpr std::uint32_t kCtrlZ = 0x1A;
+
+bool is_high_surrogate(std::uint32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low_surrogate(std::uint32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+bool is_continuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// How many bytes the character starting with `lead` claims. Only used to find where characters
+// end; whether the bytes really form one is left to is_valid_utf8, so a byte that cannot start a
+// character counts as one of its own and fails there.
+std::size_t claimed_length(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF7) return 4;
+  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+// The length of `bytes` without a character that is cut short at their end.
+std::size_t complete_prefix(std::string_view bytes) {
+  const std::size_t look_back = std::min<std::size_t>(4, bytes.size());
+  for (std::size_t k = 1; k <= look_back; ++k) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - k]);
+    if (!is_continuation(byte)) {
+      return claimed_length(byte) > k ? bytes.size() - k : bytes.size();
+    }
+  }
+  // Only continuation bytes at the end: nothing to wait for, is_valid_utf8 rejects them.
+  return bytes.size();
+}
+
+// Converts `bytes`, already known to be UTF-8, to UTF-16 into `units` (one unit per byte is
+// always enough). Returns the number of units.
+std::size_t utf8_to_utf16(std::string_view bytes, std::span<Utf16Unit> units) {
+  std::size_t out = 0;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = claimed_length(lead);
+    std::uint32_t code_point = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      code_point = (code_point << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3Fu);
+    }
+    i += length;
+    if (code_point >= 0x10000) {
+      code_point -= 0x10000;
+      units[out++] = static_cast<Utf16Unit>(0xD800 + (code_point >> 10));
+      units[out++] = static_cast<Utf16Unit>(0xDC00 + (code_point & 0x3FF));
+    } else {
+      units[out++] = static_cast<Utf16Unit>(code_point);
+    }
+  }
+  return out;
+}
+
+// The number of leading bytes of the UTF-8 `bytes` whose units lie within the first `taken`.
+// A character whose high surrogate was taken counts as taken, so that it is never sent twice.
+std::size_t bytes_within_units(std::string_view bytes, std::size_t taken) {
+  std::size_t units = 0;
+  std::size_t i = 0;
+  while (i < bytes.size() && units < taken) {
+    const std::size_t length = claimed_length(static_cast<unsigned char>(bytes[i]));
+    units += length == 4 ? 2 : 1;
+    i += length;
+  }
+  return i;
+}
+
+}  // namespace
+
+std::optional<std::size_t> utf16_to_utf8(std::span<const Utf16Unit> units, std::span<char> bytes) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    std::uint32_t code_point = units[i];
+    if (is_high_surrogate(code_point)) {
+      if (i + 1 == units.size() || !is_low_surrogate(units[i + 1])) return std::nullopt;
+      code_point = 0x10000 + ((code_point - 0xD800) << 10) + (units[++i] - 0xDC00u);
+    } else if (is_low_surrogate(code_point)) {
+      return std::nullopt;
+    }
+    if (code_point < 0x80) {
+      bytes[out++] = static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+      bytes[out++] = static_cast<char>(0xC0 | (code_point >> 6));
+      bytes[out++] = static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+      bytes[out++] = static_cast<char>(0xE0 | (code_point >> 12));
+      bytes[out++] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+      bytes[out++] = static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+      bytes[out++] = static_cast<char>(0xF0 | (code_point >> 18));
+      bytes[out++] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+      bytes[out++] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+      bytes[out++] = static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+  }
+  return out;
+}
+
+Result<std::size_t, StreamError> read_console_input(ConsoleApi& console, ConsoleInput& state,
+                                                    std::span<char> buffer) {
+  // A unit becomes at most 3 bytes (a surrogate pair, 2 units, becomes 4), so asking for no more
+  // units than a third of the buffer gives every converted byte its place: nothing is left over
+  // that would have to wait for the next call. Two units are the least that can make progress
+  // with a held surrogate in front.
+  const std::size_t capacity = std::min(kConsoleReadUnits, buffer.size() / 3);
+  if (capacity < 2) {
+    return Failure{StreamError::platform(kErrorInsufficientBuffer, StreamErrorKind::Other)};
+  }
+  std::array<Utf16Unit, kConsoleReadUnits> units;
+  for (;;) {
+    const std::size_t first = state.held ? 1 : 0;
+    if (state.held) units[0] = *state.held;
+    const auto read =
+        console.read_console(std::span(units).subspan(first, capacity - first), kCtrlZWakeupMask);
+    if (!read) return Failure{read.error()};
+    const std::size_t count = std::min(read.value(), capacity - first);
+    // Ctrl-C and Ctrl-Break end a read with nothing in it and this error; the input goes on.
+    if (count == 0 && console.last_error() == kErrorOperationAborted) continue;
+
+    std::size_t end = first + count;
+    state.held.reset();
+    // Ctrl-Z woke the read up: what was typed before it is handed over without a line end, and a
+    // Ctrl-Z alone gives 0 bytes, the end of input.
+    const bool woken = end > 0 && units[end - 1] == kCtrlZ;
+    if (woken) --end;
+    // The read stopped between the two halves of a pair; the low half comes with the next read.
+    if (end > 0 && is_high_surrogate(units[end - 1])) {
+      state.held = units[end - 1];
+      --end;
+      // Nothing else came: 0 bytes would read as the end of input, so ask again.
+      if (end == 0 && count > 0 && !woken) continue;
+    }
+    const auto stored = utf16_to_utf8(std::span(units).first(end), buffer);
+    if (!stored) {
+      state.held.reset();
+      return Failure{StreamError::fixed(FixedError::ConsoleInputSurrogate)};
+    }
+    return *stored;
+  }
+}
+
+Result<std::size_t, StreamError> write_console_output(ConsoleApi& console, ConsoleOutput& state,
+                                                      std::span<const char> bytes) {
+  // The held bytes go in front of the new ones, in one chunk of at most 4096 bytes.
+  std::array<char, kConsoleWriteBytes> chunk;
+  const std::size_t held = state.held_count;
+  std::memcpy(chunk.data(), state.held.data(), held);
+  const std::size_t offered = std::min(bytes.size(), chunk.size() - held);
+  std::memcpy(chunk.data() + held, bytes.data(), offered);
+  const std::string_view text(chunk.data(), held + offered);
+
+  if (console.output_code_page() == kUtf8CodePage) {
+    const auto written = console.write_bytes(text);
+    if (!written) return Failure{written.error()};
+    const std::size_t taken = std::min(written.value(), text.size());
+    if (taken < held) {
+      std::memmove(state.held.data(), state.held.data() + taken, held - taken);
+      state.held_count = held - taken;
+      return std::size_t{0};
+    }
+    state.held_count = 0;
+    return taken - held;
+  }
+
+  const std::size_t complete = complete_prefix(text);
+  const std::size_t unfinished = text.size() - complete;
+  // A character cut short where the caller's bytes end is held until its next write completes it;
+  // one cut short by the chunk size is left to the caller, who offers it again.
+  const bool hold_unfinished = offered == bytes.size();
+  const std::size_t consumed = hold_unfinished ? offered : offered - unfinished;
+  const std::string_view whole = text.substr(0, complete);
+  if (!is_valid_utf8(whole)) {
+    state.held_count = 0;
+    return Failure{StreamError::fixed(FixedError::ConsoleOutputNotUtf8)};
+  }
+
+  std::size_t taken_units = 0;
+  std::size_t unit_count = 0;
+  if (!whole.empty()) {
+    std::array<Utf16Unit, kConsoleWriteBytes> units;
+    unit_count = utf8_to_utf16(whole, units);
+    const auto written = console.write_console(std::span(units).first(unit_count));
+    if (!written) return Failure{written.error()};
+    taken_units = written.value();
+  }
+  if (taken_units < unit_count) {
+    // The console took only part of the text: report the characters it took, and let the caller
+    // offer the rest again.
+    const std::size_t covered = bytes_within_units(whole, taken_units);
+    if (covered == 0) return std::size_t{0};
+    state.held_count = 0;
+    return covered - held;
+  }
+  state.held_count = hold_unfinished ? unfinished : 0;
+  std::memcpy(state.held.data(), text.data() + complete, state.held_count);
+  return consumed;
+}
+
+}  // namespace kestrilon::streams

@@ -1,0 +1,73 @@
+#include "streams/input_reader.h"
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "streams/utf8.h"
+
+namespace kestrilon::streams {
+namespace {
+
+// One read of the input. An interrupted read is repeated; end of file, a writer that has gone and
+// a missing or closed handle all read as the end of the input (0 bytes).
+Result<std::size_t, StreamError> read_block(Platform& platform, std::span<char> block) {
+  for (;;) {
+    auto got = platform.read(StandardStream::Input, block);
+    if (got) return got.value();
+    switch (got.error().kind()) {
+      case StreamErrorKind::Interrupted:
+        continue;
+      case StreamErrorKind::BrokenPipe:
+      case StreamErrorKind::InvalidHandle:
+        return std::size_t{0};
+      default:
+        return Failure{got.error()};
+    }
+  }
+}
+
+}  // namespace
+
+Result<std::size_t, StreamError> InputReader::read_until_line_feed(LineBuffer& line) {
+  const std::size_t start = line.size();
+  std::optional<StreamError> read_error;
+
+  for (;;) {
+    // Refill only once the block is used up: what is left of it after the last line feed is the
+    // start of this line.
+    if (position_ == filled_) {
+      position_ = 0;
+      filled_ = 0;
+      auto got = read_block(platform_, buffer_);
+      if (!got) {
+        read_error = got.error();
+        break;
+      }
+      if (got.value() == 0) break;
+      filled_ = got.value();
+    }
+    const char* available = buffer_.data() + position_;
+    const std::size_t count = filled_ - position_;
+    const void* found = std::memchr(available, '\n', count);
+    if (found != nullptr) {
+      const auto taken = static_cast<std::size_t>(static_cast<const char*>(found) - available) + 1;
+      line.append(std::string_view(available, taken));
+      position_ += taken;
+      break;
+    }
+    line.append(std::string_view(available, count));
+    position_ = filled_;
+  }
+
+  // Only this call's bytes are checked: a character split between two blocks is whole by now.
+  // The bytes of an invalid line stay consumed, so a later call goes on after its line feed.
+  if (!is_valid_utf8(line.view().substr(start))) {
+    line.truncate(start);
+    return Failure{StreamError::fixed(FixedError::InvalidUtf8)};
+  }
+  if (read_error) return Failure{*read_error};
+  return line.size() - start;
+}
+
+}  // namespace kestrilon::streams

@@ -1,0 +1,169 @@
+#include "streams/output_writer.h"
+
+#include <array>
+#include <cstring>
+
+namespace kestrilon::streams {
+namespace {
+
+// One write that has an answer: an interrupted write is repeated, and a missing or invalid
+// handle takes everything, which makes a stream without a handle a sink.
+Result<std::size_t, StreamError> write_once(Platform& platform, StandardStream stream,
+                                            std::string_view bytes) {
+  for (;;) {
+    auto taken = platform.write(stream, std::span<const char>(bytes.data(), bytes.size()));
+    if (taken) return taken.value();
+    switch (taken.error().kind()) {
+      case StreamErrorKind::Interrupted:
+        continue;
+      case StreamErrorKind::InvalidHandle:
+        return bytes.size();
+      default:
+        return Failure{taken.error()};
+    }
+  }
+}
+
+// Writes all of `bytes` straight to the platform, continuing after short writes.
+Result<Done, StreamError> raw_write_all(Platform& platform, StandardStream stream,
+                                        std::string_view bytes) {
+  while (!bytes.empty()) {
+    auto taken = write_once(platform, stream, bytes);
+    if (!taken) return Failure{taken.error()};
+    if (taken.value() == 0) return Failure{StreamError::fixed(FixedError::WriteZero)};
+    bytes.remove_prefix(taken.value());
+  }
+  return Done{};
+}
+
+// Gathers a short text on the stack and writes it to the error stream in as few writes as
+// possible, ignoring failures: the fatal report is written when the error stream has already
+// failed once, and nothing can be done if it fails again.
+class ReportWriter {
+ public:
+  explicit ReportWriter(Platform& platform) : platform_(platform) {}
+
+  void put(std::string_view text) {
+    while (!text.empty()) {
+      if (used_ == buffer_.size()) emit();
+      const std::size_t room = buffer_.size() - used_;
+      const std::size_t count = text.size() < room ? text.size() : room;
+      std::memcpy(buffer_.data() + used_, text.data(), count);
+      used_ += count;
+      text.remove_prefix(count);
+    }
+  }
+
+  void emit() {
+    (void)raw_write_all(platform_, StandardStream::Error, std::string_view(buffer_.data(), used_));
+    used_ = 0;
+  }
+
+ private:
+  Platform& platform_;
+  std::array<char, 256> buffer_;
+  std::size_t used_ = 0;
+};
+
+void write_fatal_report(Platform& platform, const StreamError& error) {
+  ReportWriter report(platform);
+  report.put("kestrilon: fatal error in thread 'main':\nfailed printing to stderr: ");
+  report.put(to_text(error, platform));
+  report.put("\n");
+  report.emit();
+}
+
+}  // namespace
+
+// Consumers read the output line by line: a complete line of up to a buffer's size must reach the
+// platform in one write, at the moment its line feed arrives, and a partial line must wait.
+Result<Done, StreamError> OutputWriter::write_all(std::string_view bytes) {
+  const std::size_t last_line_feed = bytes.rfind('\n');
+  if (last_line_feed == std::string_view::npos) {
+    // The buffer ends a complete line (left by a failed write): it goes first, so that the new
+    // partial line does not hold it back.
+    if (filled_ > 0 && buffer_[filled_ - 1] == '\n') {
+      auto flushed = flush_buffer();
+      if (!flushed) return flushed;
+    }
+    return buffer_write_all(bytes);
+  }
+
+  const std::string_view lines = bytes.substr(0, last_line_feed + 1);
+  const std::string_view tail = bytes.substr(last_line_feed + 1);
+  if (filled_ == 0) {
+    auto written = raw_write_all(platform_, StandardStream::Output, lines);
+    if (!written) return written;
+  } else {
+    // The buffered start of a line and its end go out together, in one write where they fit.
+    auto buffered = buffer_write_all(lines);
+    if (!buffered) return buffered;
+    auto flushed = flush_buffer();
+    if (!flushed) return flushed;
+  }
+  return buffer_write_all(tail);
+}
+
+Result<Done, StreamError> OutputWriter::flush() {
+  return flush_buffer();
+}
+
+Result<Done, StreamError> OutputWriter::buffer_write_all(std::string_view bytes) {
+  if (bytes.size() >= buffer_.size() - filled_) {
+    if (bytes.size() > buffer_.size() - filled_) {
+      auto flushed = flush_buffer();
+      if (!flushed) return flushed;
+    }
+    // A text as large as the buffer gains nothing from being copied into it.
+    if (bytes.size() >= buffer_.size()) {
+      return raw_write_all(platform_, StandardStream::Output, bytes);
+    }
+  }
+  // An empty view may carry a null pointer, which memcpy must not see.
+  if (!bytes.empty()) std::memcpy(buffer_.data() + filled_, bytes.data(), bytes.size());
+  filled_ += bytes.size();
+  return Done{};
+}
+
+Result<Done, StreamError> OutputWriter::flush_buffer() {
+  std::size_t written = 0;
+  Result<Done, StreamError> outcome = Done{};
+  while (written < filled_) {
+    auto taken = write_once(platform_, StandardStream::Output,
+                            std::string_view(buffer_.data() + written, filled_ - written));
+    if (!taken) {
+      outcome = Failure{taken.error()};
+      break;
+    }
+    if (taken.value() == 0) {
+      outcome = Failure{StreamError::fixed(FixedError::WriteZeroBuffered)};
+      break;
+    }
+    written += taken.value();
+  }
+  // What was written is gone from the buffer even when a later part failed; the rest moves to the
+  // front, to be written by a later flush.
+  if (written > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + written, filled_ - written);
+    filled_ -= written;
+  }
+  return outcome;
+}
+
+Result<Done, StreamError> ErrorWriter::write_all(std::string_view bytes) {
+  return raw_write_all(platform_, StandardStream::Error, bytes);
+}
+
+Result<Done, FatalStop> print_to_stderr(ErrorWriter& err,
+                                        std::span<const std::string_view> pieces) {
+  for (const std::string_view piece : pieces) {
+    auto written = err.write_all(piece);
+    if (!written) {
+      write_fatal_report(err.platform(), written.error());
+      return Failure{FatalStop{}};
+    }
+  }
+  return Done{};
+}
+
+}  // namespace kestrilon::streams

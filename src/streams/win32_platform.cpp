@@ -1,0 +1,184 @@
+// The Win32 platform: single reads and writes of the standard handles, and the console text rules
+// for a handle that is a console.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "streams/console.h"
+#include "streams/platform.h"
+#include "streams/stream_error.h"
+
+namespace kestrilon::streams {
+namespace {
+
+// One call never moves more than this; the callers' loops move the rest.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+StreamError platform_error(DWORD code) {
+  StreamErrorKind kind = StreamErrorKind::Other;
+  switch (code) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    // What a write gives when the reader of a pipe has disconnected rather than closed its end
+    // (a named pipe; wine's pipes too): the consumer has gone all the same.
+    case ERROR_PIPE_NOT_CONNECTED:
+      kind = StreamErrorKind::BrokenPipe;
+      break;
+    case ERROR_INVALID_HANDLE:
+      kind = StreamErrorKind::InvalidHandle;
+      break;
+    default:
+      break;
+  }
+  return StreamError::platform(static_cast<std::int32_t>(code), kind);
+}
+
+StreamError last_platform_error() {
+  return platform_error(GetLastError());
+}
+
+DWORD transfer_size(std::size_t size) {
+  return static_cast<DWORD>(std::min(size, kMaxTransfer));
+}
+
+// The standard handle fetched anew, as the process's handles may be replaced while it runs.
+// Nothing (a process started without that stream) and an invalid handle are both the
+// invalid-handle case, with its code.
+Result<HANDLE, StreamError> standard_handle(StandardStream stream) {
+  DWORD which = STD_INPUT_HANDLE;
+  if (stream == StandardStream::Output) which = STD_OUTPUT_HANDLE;
+  if (stream == StandardStream::Error) which = STD_ERROR_HANDLE;
+  HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+    return Failure{platform_error(ERROR_INVALID_HANDLE)};
+  return handle;
+}
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+Result<std::size_t, StreamError> write_file(HANDLE handle, std::span<const char> bytes) {
+  DWORD written = 0;
+  if (!WriteFile(handle, bytes.data(), transfer_size(bytes.size()), &written, nullptr)) {
+    return Failure{last_platform_error()};
+  }
+  return std::size_t{written};
+}
+
+// The console calls on one console handle.
+class HandleConsole final : public ConsoleApi {
+ public:
+  explicit HandleConsole(HANDLE handle) : handle_(handle) {}
+
+  Result<std::size_t, StreamError> read_console(std::span<Utf16Unit> units,
+                                                std::uint32_t wakeup_mask) override {
+    CONSOLE_READCONSOLE_CONTROL control{};
+    control.nLength = sizeof(control);
+    control.dwCtrlWakeupMask = wakeup_mask;
+    DWORD read = 0;
+    // A successful read leaves the last error as it was; clearing it first keeps a stale
+    // ERROR_OPERATION_ABORTED from making a read look interrupted.
+    SetLastError(ERROR_SUCCESS);
+    const BOOL done =
+        ReadConsoleW(handle_, units.data(), transfer_size(units.size()), &read, &control);
+    last_error_ = GetLastError();
+    if (!done) return Failure{platform_error(last_error_)};
+    return std::size_t{read};
+  }
+
+  std::uint32_t last_error() const override { return last_error_; }
+
+  Result<std::size_t, StreamError> write_console(std::span<const Utf16Unit> units) override {
+    DWORD written = 0;
+    if (!WriteConsoleW(handle_, units.data(), transfer_size(units.size()), &written, nullptr)) {
+      return Failure{last_platform_error()};
+    }
+    return std::size_t{written};
+  }
+
+  std::uint32_t output_code_page() const override { return GetConsoleOutputCP(); }
+
+  Result<std::size_t, StreamError> write_bytes(std::span<const char> bytes) override {
+    return write_file(handle_, bytes);
+  }
+
+ private:
+  HANDLE handle_;
+  DWORD last_error_ = ERROR_SUCCESS;
+};
+
+class Win32Platform final : public Platform {
+ public:
+  Result<std::size_t, StreamError> read(StandardStream stream, std::span<char> buffer) override {
+    const auto handle = standard_handle(stream);
+    if (!handle) return Failure{handle.error()};
+    if (is_console(handle.value())) {
+      HandleConsole console(handle.value());
+      return read_console_input(console, input_, buffer);
+    }
+    DWORD read = 0;
+    // A pipe whose writer has gone fails with ERROR_BROKEN_PIPE, which the reader takes as the
+    // end of input.
+    if (!ReadFile(handle.value(), buffer.data(), transfer_size(buffer.size()), &read, nullptr)) {
+      return Failure{last_platform_error()};
+    }
+    return std::size_t{read};
+  }
+
+  Result<std::size_t, StreamError> write(StandardStream stream,
+                                         std::span<const char> bytes) override {
+    const auto handle = standard_handle(stream);
+    if (!handle) return Failure{handle.error()};
+    if (is_console(handle.value())) {
+      HandleConsole console(handle.value());
+      return write_console_output(console, stream == StandardStream::Error ? error_ : output_,
+                                  bytes);
+    }
+    return write_file(handle.value(), bytes);
+  }
+
+  std::string error_message(std::int32_t code) const override {
+    std::array<wchar_t, 1024> wide{};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, static_cast<DWORD>(code), 0, wide.data(),
+                                        static_cast<DWORD>(wide.size()), nullptr);
+    if (length == 0) return "Unknown error";
+    const int wide_length = static_cast<int>(length);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return "Unknown error";
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, text.data(), size, nullptr, nullptr);
+    return text;
+  }
+
+ private:
+  // The only state kept between calls: what the console rules hold over for each stream.
+  ConsoleInput input_;
+  ConsoleOutput output_;
+  ConsoleOutput error_;
+};
+
+}  // namespace
+
+Platform& system_platform() {
+  // No console control handler is installed: Ctrl-C and Ctrl-Break end the process the platform's
+  // way, and the console's modes are left as the process found them.
+  static Win32Platform platform;
+  return platform;
+}
+
+}  // namespace kestrilon::streams

@@ -1,0 +1,89 @@
+// The compact JSON form of a value: no white space anywhere, strings with the minimal escapes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "json/value.h"
+
+namespace kestrilon::translator {
+
+/// Room for the text of one number.
+using NumberText = std::array<char, 32>;
+
+/// The decimal text of `number` in `buffer`: integers in plain digits, a double in the shortest
+/// form that reads back to the same double, with ".0" added where it would read back as an integer.
+std::string_view number_text(const json::JsonNumber& number, NumberText& buffer);
+
+/// The escape for a string byte that needs one (quotation mark, backslash, 0x00 to 0x1F), or an
+/// empty view for a byte that is copied unchanged.
+std::string_view escape_for(unsigned char byte);
+
+/// Hands the compact JSON text of `value` to `put` (a callable taking std::string_view and returning
+/// bool) in pieces: punctuation, runs of unescaped string bytes, single escapes. Stops and returns
+/// false as soon as `put` returns false.
+template <class Put>
+bool write_compact_json(const json::JsonValue& value, Put&& put);
+
+/// The compact JSON text of `value` as one string.
+std::string compact_json(const json::JsonValue& value);
+
+// ---------------------------------------------------------------------------------------------
+
+template <class Put>
+bool write_compact_string(std::string_view text, Put& put) {
+  if (!put("\"")) return false;
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string_view escape = escape_for(static_cast<unsigned char>(text[i]));
+    if (escape.empty()) continue;
+    if (i > run_start && !put(text.substr(run_start, i - run_start))) return false;
+    if (!put(escape)) return false;
+    run_start = i + 1;
+  }
+  if (text.size() > run_start && !put(text.substr(run_start))) return false;
+  return put("\"");
+}
+
+template <class Put>
+bool write_compact_json(const json::JsonValue& value, Put&& put) {
+  using json::JsonKind;
+  switch (value.kind()) {
+    case JsonKind::Null:
+      return put("null");
+    case JsonKind::Boolean:
+      return put(value.as_boolean() ? "true" : "false");
+    case JsonKind::Number: {
+      NumberText buffer;
+      return put(number_text(value.as_number(), buffer));
+    }
+    case JsonKind::String:
+      return write_compact_string(value.as_string(), put);
+    case JsonKind::Array: {
+      if (!put("[")) return false;
+      bool first = true;
+      for (const json::JsonValue& element : value.as_array()) {
+        if (!first && !put(",")) return false;
+        first = false;
+        if (!write_compact_json(element, put)) return false;
+      }
+      return put("]");
+    }
+    case JsonKind::Object: {
+      if (!put("{")) return false;
+      bool first = true;
+      for (const auto& [key, member] : value.as_object().members()) {
+        if (!first && !put(",")) return false;
+        first = false;
+        if (!write_compact_string(key, put) || !put(":")) return false;
+        if (!write_compact_json(member, put)) return false;
+      }
+      return put("}");
+    }
+  }
+  return false;
+}
+
+}  // namespace kestrilon::translator

@@ -1,0 +1,44 @@
+// Selecting event records and turning them into the four action records.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/parse_error.h"
+#include "json/value.h"
+#include "support/result.h"
+
+namespace kestrilon::translator {
+
+/// The envelope text when `value` is an event record (an object whose `type` is the string
+/// "event" and whose `envelope` is a string); nothing otherwise.
+std::optional<std::string_view> event_envelope(const json::JsonValue& value);
+
+/// The action records of a qualifying value, in order: empty for a value that is no event record,
+/// else {"key":"ctrl+s"}, {"delay_ms":50}, {"text":<flattened envelope + CR>}, {"commit":true}.
+std::vector<json::JsonValue> translate_record(const json::JsonValue& value);
+
+/// The four action records for an event whose envelope text is `envelope`.
+std::vector<json::JsonValue> action_records(std::string_view envelope);
+
+/// `text` with every carriage return and every line feed replaced by one space; same length.
+std::string flatten_line_breaks(std::string_view text);
+
+/// Reads input lines with the JSON reader's grammar but keeps only the two top-level members that
+/// decide whether a record is an event, so that other records pass without building values. Its
+/// buffers are reused from line to line.
+class RecordReader {
+ public:
+  /// Reads `text` as one JSON text. Returns the envelope text if it is an event record (valid until
+  /// the next call), nothing if it is any other value, or the reader's failure for `text`.
+  Result<std::optional<std::string_view>, json::ParseError> read(std::string_view text);
+
+ private:
+  std::string key_;
+  std::string type_;
+  std::string envelope_;
+};
+
+}  // namespace kestrilon::translator

@@ -1,0 +1,44 @@
+// The line loop: read a line, trim it, read it as JSON, report it or write its action records.
+#pragma once
+
+#include "json/parse_error.h"
+#include "json/value.h"
+#include "streams/input_reader.h"
+#include "streams/line_buffer.h"
+#include "streams/output_writer.h"
+#include "streams/process.h"
+#include "support/result.h"
+
+namespace kestrilon::translator {
+
+/// How the line loop ended.
+enum class LoopEnd {
+  InputEnded,    ///< No byte could be read any more.
+  OutputClosed,  ///< The reader of the output went away (a broken pipe).
+  ReadFailed,    ///< Reading the input failed; the failure has been reported.
+  WriteFailed,   ///< Writing the output failed; the failure has been reported.
+  NoticeFailed,  ///< A notice could not be written; the fatal report has been made.
+};
+
+/// The exit status for a way of ending: 0, 1 after a reported read or write failure, 101 after a
+/// failed notice.
+int exit_status(LoopEnd end);
+
+/// Runs the whole program over `streams` until the input ends or a stream fails.
+LoopEnd run_line_loop(streams::StandardStreams& streams);
+
+/// Reads the next input line into `line` (emptied first), without its line feed and the one
+/// carriage return directly before it. Returns true for a line, false at the end of input, or the
+/// stream error (an input line that is not UTF-8 included).
+Result<bool, streams::StreamError> read_input_line(streams::InputReader& input,
+                                                   streams::LineBuffer& line);
+
+/// Writes the notice "kestrilon: skipping unparseable line: <error text>" and a line feed.
+Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& err,
+                                                         const json::ParseError& error);
+
+/// Writes the compact JSON form of `record` and a line feed, then flushes the output.
+Result<Done, streams::StreamError> write_action_record(streams::OutputWriter& out,
+                                                       const json::JsonValue& record);
+
+}  // namespace kestrilon::translator

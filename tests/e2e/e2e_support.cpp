@@ -1,0 +1,119 @@
+#include "e2e_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace kestrilon::e2e {
+namespace {
+
+std::string escaped(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      text += "\\\\";
+    } else if (c == '\n') {
+      text += "\\n";
+    } else if (c == '\r') {
+      text += "\\r";
+    } else if (c == '\t') {
+      text += "\\t";
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      text += hex;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string stream_kind_name(StreamKind kind) {
+  switch (kind) {
+    case StreamKind::Pipe:
+      return "Pipe";
+    case StreamKind::File:
+      return "File";
+    case StreamKind::BrokenPipe:
+      return "BrokenPipe";
+    case StreamKind::Closed:
+      return "Closed";
+    case StreamKind::Directory:
+      return "Directory";
+    case StreamKind::DevFull:
+      return "DevFull";
+    case StreamKind::DevNull:
+      return "DevNull";
+  }
+  return "Unknown";
+}
+
+void PrintTo(StreamKind kind, std::ostream* os) {
+  *os << stream_kind_name(kind);
+}
+
+bool on_windows() {
+  const char* platform = std::getenv("KESTRILON_PLATFORM");
+  return platform != nullptr && std::string_view(platform) == "windows";
+}
+
+bool built_with_address_sanitizer() {
+#if defined(KESTRILON_E2E_ADDRESS_SANITIZER)
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::string event_line(std::string_view envelope_source) {
+  return std::string(R"({"type":"event","envelope":")").append(envelope_source).append("\"}");
+}
+
+std::string records(std::string_view escaped_text) {
+  return std::string("{\"key\":\"ctrl+s\"}\n{\"delay_ms\":50}\n{\"text\":\"")
+      .append(escaped_text)
+      .append("\\r\"}\n{\"commit\":true}\n");
+}
+
+std::string notice(std::string_view text) {
+  return std::string("kestrilon: skipping unparseable line: ").append(text).append("\n");
+}
+
+RunResult run_with_input(std::string input, RunOptions options) {
+  options.input.clear();
+  options.input.push_back(FeedStep{std::move(input)});
+  return run_process(options);
+}
+
+testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  constexpr std::size_t whole = 400;
+  if (actual.size() <= whole && expected.size() <= whole) {
+    return testing::AssertionFailure() << "\n  actual:   \"" << escaped(actual)
+                                       << "\"\n  expected: \"" << escaped(expected) << "\"";
+  }
+  const auto first = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  const auto at = static_cast<std::size_t>(first.first - actual.begin());
+  const std::size_t from = at > 40 ? at - 40 : 0;
+  return testing::AssertionFailure()
+         << "\n  sizes: actual " << actual.size() << ", expected " << expected.size()
+         << "; first difference at byte " << at << "\n  actual   from " << from << ": \""
+         << escaped(actual.substr(std::min(from, actual.size()), 80)) << "\"\n  expected from "
+         << from << ": \"" << escaped(expected.substr(std::min(from, expected.size()), 80)) << "\"";
+}
+
+testing::AssertionResult exited_with(const RunResult& result, int status) {
+  if (result.harness_failure.empty() && !result.timed_out && result.exited &&
+      result.exit_status == status) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << "expected exit status " << status << ", got " << describe(result);
+}
+
+}  // namespace kestrilon::e2e

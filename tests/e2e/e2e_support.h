@@ -1,0 +1,57 @@
+// Helpers shared by the end-to-end tests: the records and notices the program writes, and
+// running it with a given input.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "process_runner.h"
+
+namespace kestrilon::e2e {
+
+/// The name of a stream kind, for test names and messages.
+std::string stream_kind_name(StreamKind kind);
+
+/// Lets failure messages show a stream kind by name.
+void PrintTo(StreamKind kind, std::ostream* os);
+
+/// Lets failure messages show a table case by its name rather than its bytes (test files that
+/// keep their cases in an anonymous namespace bring it in with `using e2e::PrintTo;`).
+template <class Case>
+requires requires(const Case& c) {
+  c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+/// True when the command under test is the Windows build (KESTRILON_PLATFORM=windows).
+bool on_windows();
+
+/// True when the program was built with AddressSanitizer, which cannot run under RLIMIT_AS.
+bool built_with_address_sanitizer();
+
+/// The input line {"type":"event","envelope":"<envelope_source>"} (no line feed);
+/// `envelope_source` is JSON string content, escapes and all.
+std::string event_line(std::string_view envelope_source);
+
+/// The four record lines written for one event whose text record, escaped as the output
+/// shows it, is `escaped_text` followed by the appended \r.
+std::string records(std::string_view escaped_text);
+
+/// The notice line for an unparseable line whose reader failure reads `text`.
+std::string notice(std::string_view text);
+
+/// Runs the program with `input` fed in one piece through its input (pipe or file).
+RunResult run_with_input(std::string input, RunOptions options = {});
+
+/// Compares two byte strings and, when they differ, shows where, in escaped form.
+testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected);
+
+/// Succeeds when the run ended by itself with exit status `status`.
+testing::AssertionResult exited_with(const RunResult& result, int status);
+
+}  // namespace kestrilon::e2e

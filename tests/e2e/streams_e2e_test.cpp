@@ -1,0 +1,432 @@
+// The program's streams seen from outside: bytes that are not UTF-8, streams that are
+// closed, full, broken or not streams at all, lines longer than every buffer, and memory
+// running out.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <regex>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace kestrilon::e2e {
+namespace {
+
+using e2e::PrintTo;
+
+const std::string utf8_notice = notice("stream did not contain valid UTF-8");
+
+// Kinds of stream that only a POSIX build can meet.
+bool posix_only(StreamKind kind) {
+  return kind == StreamKind::Directory || kind == StreamKind::DevFull;
+}
+
+struct BadLineCase {
+  const char* name;
+  std::string line;
+};
+
+// One line that is not UTF-8 among valid ones: only that line is skipped, with its notice.
+class InvalidUtf8 : public testing::TestWithParam<std::tuple<BadLineCase, StreamKind>> {};
+
+TEST_P(InvalidUtf8, SkipsOnlyThatLine) {
+  RunOptions options;
+  options.stdin_kind = std::get<1>(GetParam());
+  const RunResult result =
+      run_with_input(event_line("one") + "\n{\"other\":1}\n" + std::get<0>(GetParam()).line + "\n" +
+                         event_line("four") + "\n[\n",
+                     options);
+  EXPECT_TRUE(exited_with(result, 0));
+  EXPECT_TRUE(same_bytes(result.out, records("one") + records("four")));
+  EXPECT_TRUE(
+      same_bytes(result.err, utf8_notice + notice("EOF while parsing a list at line 1 column 1")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, InvalidUtf8,
+    testing::Combine(
+        testing::Values(BadLineCase{"InvalidByte", event_line("\xFF")},
+                        BadLineCase{"LoneContinuationByte", event_line("\x80")},
+                        BadLineCase{"OverlongTwoBytes", event_line("\xC0\xAF")},
+                        BadLineCase{"OverlongThreeBytes", event_line("\xE0\x80\xAF")},
+                        BadLineCase{"Surrogate", event_line("\xED\xA0\x80")},
+                        BadLineCase{"AboveTheLastCodePoint", event_line("\xF4\x90\x80\x80")},
+                        BadLineCase{"FiveByteForm", event_line("\xF8\x88\x80\x80\x80")},
+                        BadLineCase{"CutCharacter", event_line("\xE2\x82")},
+                        BadLineCase{"CutCharacterBeforeLineFeed", "{\"a\":1}\xE2\x82"},
+                        BadLineCase{"NotJsonEither", "\xFF\xFE"},
+                        BadLineCase{"DeepInALongLine", event_line(std::string(20000, 'a') + "\xFF" +
+                                                                  std::string(10000, 'b'))}),
+        testing::Values(StreamKind::Pipe, StreamKind::File)),
+    [](const testing::TestParamInfo<std::tuple<BadLineCase, StreamKind>>& case_info) {
+      return std::get<0>(case_info.param).name + stream_kind_name(std::get<1>(case_info.param));
+    });
+
+// A last line without a line feed that stops inside a multi-byte character.
+class CutLastLine : public testing::TestWithParam<std::tuple<BadLineCase, StreamKind>> {};
+
+TEST_P(CutLastLine, IsSkippedWithTheNotice) {
+  RunOptions options;
+  options.stdin_kind = std::get<1>(GetParam());
+  const RunResult result =
+      run_with_input(event_line("a") + "\n" + std::get<0>(GetParam()).line, options);
+  EXPECT_TRUE(exited_with(result, 0));
+  EXPECT_TRUE(same_bytes(result.out, records("a")));
+  EXPECT_TRUE(same_bytes(result.err, utf8_notice));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CutLastLine,
+    testing::Combine(testing::Values(BadLineCase{"EventCutInsideAEuroSign",
+                                                 "{\"type\":\"event\",\"envelope\":\"x\xE2\x82"},
+                                     BadLineCase{"ThreeBytesOfFour", "\xF0\x9F\x98"}),
+                     testing::Values(StreamKind::Pipe, StreamKind::File)),
+    [](const testing::TestParamInfo<std::tuple<BadLineCase, StreamKind>>& case_info) {
+      return std::get<0>(case_info.param).name + stream_kind_name(std::get<1>(case_info.param));
+    });
+
+// Builds an event line of a chosen length and the text record it must give, so that lines can
+// be laid out against the input block of 12288 bytes and the output buffer of 1024.
+class LongEvent {
+ public:
+  LongEvent() : line_(R"({"type":"event","envelope":")") {}
+
+  // `source` goes into the envelope as written; `shown` is how the text record shows it.
+  LongEvent& add(std::string_view source, std::string_view shown) {
+    line_ += source;
+    text_ += shown;
+    return *this;
+  }
+  // Plain letters up to `size` bytes of line.
+  LongEvent& fill_to(std::size_t size) {
+    if (line_.size() < size) {
+      text_.append(size - line_.size(), 'a');
+      line_.append(size - line_.size(), 'a');
+    }
+    return *this;
+  }
+  // Repeats a piece with escapes and multi-byte characters while it fits below `size`.
+  LongEvent& pattern_to(std::size_t size) {
+    constexpr std::string_view source = "x\\r\\n\\\"\\\\\xC3\xA9\\t\\u0001\xF0\x9F\x98\x80/";
+    constexpr std::string_view shown = "x  \\\"\\\\\xC3\xA9\\t\\u0001\xF0\x9F\x98\x80/";
+    while (line_.size() + source.size() <= size) add(source, shown);
+    return fill_to(size);
+  }
+  // The finished line (without line feed) when the closing `"}` is to end at `size` bytes.
+  std::string line_of(std::size_t size) {
+    fill_to(size - 2);
+    return line_ + "\"}";
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string line_;
+  std::string text_;
+};
+
+struct LongCase {
+  std::string input;
+  std::string output;
+};
+
+struct LongCaseMaker {
+  const char* name;
+  LongCase (*make)();
+};
+
+LongCase line_of_100000_bytes() {
+  LongEvent event;
+  event.pattern_to(99998);
+  std::string line = event.line_of(100000);
+  return {line + "\n", records(event.text())};
+}
+
+LongCase characters_straddling_blocks() {
+  LongEvent event;
+  event.fill_to(12287).add("\xE2\x82\xAC", "\xE2\x82\xAC");          // bytes 12287 to 12289
+  event.fill_to(24575).add("\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80");  // bytes 24575 to 24578
+  event.fill_to(36863).add("\xC3\xA9", "\xC3\xA9");                  // bytes 36863 and 36864
+  event.fill_to(49150).add("\\u00e9", "\xC3\xA9");                   // bytes 49150 to 49155
+  event.fill_to(61438).add("\\r\\n", "  ");                          // bytes 61438 to 61441
+  std::string line = event.line_of(70000);
+  return {line + "\n" + event_line("next") + "\n", records(event.text()) + records("next")};
+}
+
+LongCase line_feed_last_in_a_block() {
+  LongEvent event;
+  std::string line = event.line_of(12287);  // its line feed is byte 12287
+  return {line + "\n" + event_line("next") + "\n", records(event.text()) + records("next")};
+}
+
+LongCase line_feed_first_in_a_block() {
+  LongEvent event;
+  std::string line = event.line_of(12288);  // its line feed is byte 12288
+  return {line + "\n" + event_line("next") + "\n", records(event.text()) + records("next")};
+}
+
+LongCase carriage_return_and_line_feed_split() {
+  LongEvent event;
+  std::string line = event.line_of(12287);  // \r is byte 12287, \n byte 12288
+  return {line + "\r\n" + event_line("next") + "\r\n", records(event.text()) + records("next")};
+}
+
+// Record lines of 1023, 1024 and 1025 bytes, line feed included, and one whose multi-byte
+// character lies across byte 1024.
+LongCase records_around_1024_bytes() {
+  LongCase made;
+  for (const std::size_t letters : {std::size_t{1009}, std::size_t{1010}, std::size_t{1011}}) {
+    const std::string text(letters, 'a');
+    made.input += event_line(text) + "\n";
+    made.output += records(text);
+  }
+  const std::string across = std::string(1014, 'a') + "\xC3\xA9";
+  made.input += event_line(across) + "\n";
+  made.output += records(across);
+  return made;
+}
+
+LongCase line_of_two_megabytes() {
+  LongEvent event;
+  event.pattern_to(2 * 1024 * 1024 - 2);
+  std::string line = event.line_of(2 * 1024 * 1024);
+  return {line + "\n" + event_line("next") + "\n", records(event.text()) + records("next")};
+}
+
+class LongLine : public testing::TestWithParam<std::tuple<LongCaseMaker, StreamKind>> {};
+
+TEST_P(LongLine, IsDeliveredWhole) {
+  const LongCase made = std::get<0>(GetParam()).make();
+  RunOptions options;
+  options.stdin_kind = std::get<1>(GetParam());
+  const RunResult result = run_with_input(made.input, options);
+  EXPECT_TRUE(exited_with(result, 0));
+  EXPECT_TRUE(same_bytes(result.out, made.output));
+  EXPECT_TRUE(same_bytes(result.err, ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LongLine,
+    testing::Combine(
+        testing::Values(LongCaseMaker{"Of100000Bytes", line_of_100000_bytes},
+                        LongCaseMaker{"CharactersStraddlingBlocks", characters_straddling_blocks},
+                        LongCaseMaker{"LineFeedLastInABlock", line_feed_last_in_a_block},
+                        LongCaseMaker{"LineFeedFirstInABlock", line_feed_first_in_a_block},
+                        LongCaseMaker{"CarriageReturnAndLineFeedSplit",
+                                      carriage_return_and_line_feed_split},
+                        LongCaseMaker{"RecordsAround1024Bytes", records_around_1024_bytes},
+                        LongCaseMaker{"OfTwoMegabytes", line_of_two_megabytes}),
+        testing::Values(StreamKind::Pipe, StreamKind::File)),
+    [](const testing::TestParamInfo<std::tuple<LongCaseMaker, StreamKind>>& case_info) {
+      return std::get<0>(case_info.param).name + stream_kind_name(std::get<1>(case_info.param));
+    });
+
+// Input that holds records, notices and a blank line, for the stream cases below.
+const std::string mixed_input =
+    "{\n" + event_line("a") + "\n[1,]\n\n" + event_line("b") + "\n  x\n";
+const std::string mixed_notices = notice("EOF while parsing an object at line 1 column 1") +
+                                  notice("trailing comma at line 1 column 4") +
+                                  notice("expected value at line 1 column 1");
+
+// Input that is not there, or empty.
+class AbsentInput : public testing::TestWithParam<StreamKind> {};
+
+TEST_P(AbsentInput, EndsAtOnceWithoutAWord) {
+  RunOptions options;
+  options.stdin_kind = GetParam();
+  const RunResult result = run_process(options);
+  EXPECT_TRUE(exited_with(result, 0));
+  EXPECT_TRUE(same_bytes(result.out, ""));
+  EXPECT_TRUE(same_bytes(result.err, ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, AbsentInput,
+                         testing::Values(StreamKind::Closed, StreamKind::DevNull),
+                         [](const testing::TestParamInfo<StreamKind>& case_info) {
+                           return stream_kind_name(case_info.param);
+                         });
+
+TEST(InputFailure, DirectoryAsInputIsReportedWithStatus1) {
+  if (on_windows()) GTEST_SKIP() << "a directory cannot be the input of a Windows process";
+  RunOptions options;
+  options.stdin_kind = StreamKind::Directory;
+  const RunResult result = run_process(options);
+  EXPECT_TRUE(exited_with(result, 1));
+  EXPECT_TRUE(same_bytes(result.out, ""));
+  EXPECT_TRUE(
+      same_bytes(result.err, "kestrilon: error reading input: Is a directory (os error 21)\n"));
+}
+
+// Output that goes nowhere: every line is still read and every notice written.
+class SilentOutput : public testing::TestWithParam<StreamKind> {};
+
+TEST_P(SilentOutput, StillReadsAllAndReportsEveryLine) {
+  if (on_windows() && posix_only(GetParam())) GTEST_SKIP() << "no such stream on Windows";
+  RunOptions options;
+  options.stdout_kind = GetParam();
+  const RunResult result = run_with_input(mixed_input, options);
+  EXPECT_TRUE(exited_with(result, 0));
+  EXPECT_TRUE(result.input_complete) << describe(result);
+  EXPECT_TRUE(same_bytes(result.err, mixed_notices));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, SilentOutput,
+                         testing::Values(StreamKind::Closed, StreamKind::Directory,
+                                         StreamKind::DevNull),
+                         [](const testing::TestParamInfo<StreamKind>& case_info) {
+                           return stream_kind_name(case_info.param);
+                         });
+
+// An error stream that goes nowhere: notices vanish, records are all written.
+class SilentErrorStream : public testing::TestWithParam<StreamKind> {};
+
+TEST_P(SilentErrorStream, LosesTheNoticesOnly) {
+  RunOptions options;
+  options.stderr_kind = GetParam();
+  const RunResult result = run_with_input(mixed_input, options);
+  EXPECT_TRUE(exited_with(result, 0));
+  EXPECT_TRUE(same_bytes(result.out, records("a") + records("b")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, SilentErrorStream,
+                         testing::Values(StreamKind::Closed, StreamKind::DevNull),
+                         [](const testing::TestParamInfo<StreamKind>& case_info) {
+                           return stream_kind_name(case_info.param);
+                         });
+
+struct FullOutputCase {
+  const char* name;
+  std::string input;
+  std::string err;
+  int status;
+};
+
+const std::string write_failure =
+    "kestrilon: error writing output: No space left on device (os error 28)\n";
+
+// Output to a full device: the first record fails, is reported once, and ends the run.
+class FullOutput : public testing::TestWithParam<FullOutputCase> {};
+
+TEST_P(FullOutput, ReportsTheFirstFailedWriteAndStops) {
+  if (on_windows()) GTEST_SKIP() << "/dev/full has no Windows counterpart";
+  RunOptions options;
+  options.stdout_kind = StreamKind::DevFull;
+  const RunResult result = run_with_input(GetParam().input, options);
+  EXPECT_TRUE(exited_with(result, GetParam().status));
+  EXPECT_TRUE(same_bytes(result.err, GetParam().err));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, FullOutput,
+    testing::Values(
+        FullOutputCase{"EventLines", event_line("a") + "\n" + event_line("b") + "\n", write_failure,
+                       1},
+        FullOutputCase{"NoticeThenEvent", "{\n" + event_line("a") + "\n[\n",
+                       notice("EOF while parsing an object at line 1 column 1") + write_failure, 1},
+        FullOutputCase{"NothingToWrite", "{\n[\n5\n",
+                       notice("EOF while parsing an object at line 1 column 1") +
+                           notice("EOF while parsing a list at line 1 column 1"),
+                       0}),
+    [](const testing::TestParamInfo<FullOutputCase>& case_info) { return case_info.param.name; });
+
+TEST(BrokenOutput, PipeWithoutReaderEndsTheRunQuietly) {
+  RunOptions options;
+  options.stdout_kind = StreamKind::BrokenPipe;
+  const RunResult result = run_with_input("{\n" + event_line("a") + "\n[\n", options);
+  EXPECT_TRUE(exited_with(result, 0));
+  // The notice of the first line is written; the line after the failed record is not handled.
+  EXPECT_TRUE(same_bytes(result.err, notice("EOF while parsing an object at line 1 column 1")));
+}
+
+// The reader of the output goes away after two records: the run ends at the next write, with
+// status 0 and no signal, and does not wait for or read any further input.
+TEST(BrokenOutput, ReaderLeavingAfterTwoRecordsStopsTheRun) {
+  RunOptions options;
+  options.close_stdout_after_lines = 2;
+  const std::string first = event_line("a") + "\n";
+  const std::string second = event_line("b") + "\n";
+  options.input = {
+      FeedStep{first},
+      FeedStep{second, 1, Gate{GateKind::StdoutClosed}},
+      FeedStep{event_line("c") + "\n{\n", 1, Gate{GateKind::ChildExited}},
+  };
+  const RunResult result = run_process(options);
+  EXPECT_TRUE(exited_with(result, 0));
+  EXPECT_TRUE(result.gates_met[1]) << "the output was never closed by the harness";
+  EXPECT_TRUE(result.gates_met[2]) << "the run did not end while more input was held back";
+  EXPECT_FALSE(result.input_complete);
+  EXPECT_LE(result.input_accepted, first.size() + second.size());
+  const std::string expected = records("a");
+  EXPECT_TRUE(expected.starts_with(result.out)) << result.out;
+  EXPECT_GE(result.out.size(), expected.find("{\"text\""));
+  EXPECT_TRUE(same_bytes(result.err, ""));
+}
+
+// The reader goes away while a record far longer than the pipe holds is being written: that
+// write fails part way, and the run still ends quietly with status 0.
+TEST(BrokenOutput, ReaderLeavingDuringALongRecordStopsTheRun) {
+  RunOptions options;
+  options.close_stdout_after_lines = 1;
+  LongEvent event;
+  event.pattern_to(2 * 1024 * 1024);
+  options.input = {FeedStep{event.line_of(2 * 1024 * 1024 + 2) + "\n"},
+                   FeedStep{event_line("c") + "\n{\n", 1, Gate{GateKind::ChildExited}}};
+  const RunResult result = run_process(options);
+  EXPECT_TRUE(exited_with(result, 0));
+  EXPECT_TRUE(result.gates_met[1]) << "the run did not end while more input was held back";
+  EXPECT_TRUE(same_bytes(result.err, ""));
+}
+
+// An error stream that fails: the first notice stops the run with status 101 after every
+// record of the lines before it, and no later line is handled.
+class FailingErrorStream : public testing::TestWithParam<StreamKind> {};
+
+TEST_P(FailingErrorStream, FirstNoticeEndsTheRunWithStatus101) {
+  if (on_windows() && posix_only(GetParam())) GTEST_SKIP() << "no such stream on Windows";
+  RunOptions options;
+  options.stderr_kind = GetParam();
+  const RunResult result = run_with_input(
+      event_line("a") + "\n" + event_line("b") + "\n{\n" + event_line("c") + "\n[\n", options);
+  EXPECT_TRUE(exited_with(result, 101));
+  EXPECT_TRUE(same_bytes(result.out, records("a") + records("b")));
+}
+
+TEST_P(FailingErrorStream, WritesNothingElseWhenTheFirstLineIsBad) {
+  if (on_windows() && posix_only(GetParam())) GTEST_SKIP() << "no such stream on Windows";
+  RunOptions options;
+  options.stderr_kind = GetParam();
+  const RunResult result = run_with_input("{\n" + event_line("a") + "\n", options);
+  EXPECT_TRUE(exited_with(result, 101));
+  EXPECT_TRUE(same_bytes(result.out, ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, FailingErrorStream,
+                         testing::Values(StreamKind::BrokenPipe, StreamKind::DevFull),
+                         [](const testing::TestParamInfo<StreamKind>& case_info) {
+                           return stream_kind_name(case_info.param);
+                         });
+
+TEST(Memory, ExhaustionAbortsWithItsMessage) {
+  if (on_windows()) GTEST_SKIP() << "no address-space limit for the Windows build";
+  if (built_with_address_sanitizer()) {
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  }
+  RunOptions options;
+  options.address_space_limit = std::uint64_t{256} << 20;
+  // 600 MB of one line without a line feed, streamed: more than the limit lets the line hold.
+  options.input = {FeedStep{R"({"type":"event","envelope":")"},
+                   FeedStep{std::string(std::size_t{1} << 20, 'x'), 600}};
+  const RunResult result = run_process(options);
+  EXPECT_EQ(result.signal, SIGABRT) << describe(result);
+  EXPECT_TRUE(
+      std::regex_match(result.err, std::regex("memory allocation of [0-9]+ bytes failed\n")))
+      << result.err;
+  EXPECT_TRUE(same_bytes(result.out, ""));
+  EXPECT_FALSE(result.input_complete);
+}
+
+}  // namespace
+}  // namespace kestrilon::e2e

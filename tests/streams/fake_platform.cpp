@@ -1,0 +1,119 @@
+#include "fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace kestrilon::streams {
+
+void FakePlatform::add_input(std::string_view bytes) {
+  script_.emplace_back(std::string(bytes));
+}
+
+void FakePlatform::add_read_error(StreamError error) {
+  script_.emplace_back(error);
+}
+
+void FakePlatform::add_end_of_input() {
+  script_.emplace_back(EndOfInput{});
+}
+
+void FakePlatform::limit_writes(StandardStream stream, std::size_t limit) {
+  sink(stream).limit = limit;
+}
+
+void FakePlatform::take_zero_at(StandardStream stream, std::size_t call) {
+  sink(stream).faults.push_back({call, std::nullopt, false});
+}
+
+void FakePlatform::fail_write_at(StandardStream stream, std::size_t call, StreamError error,
+                                 bool from_then_on) {
+  sink(stream).faults.push_back({call, error, from_then_on});
+}
+
+const std::vector<WriteCall>& FakePlatform::write_calls(StandardStream stream) const {
+  return sink(stream).calls;
+}
+
+std::vector<std::string> FakePlatform::offered(StandardStream stream) const {
+  std::vector<std::string> result;
+  for (const WriteCall& call : sink(stream).calls) result.push_back(call.offered);
+  return result;
+}
+
+std::string FakePlatform::written(StandardStream stream) const {
+  std::string result;
+  for (const WriteCall& call : sink(stream).calls) result.append(call.offered, 0, call.taken);
+  return result;
+}
+
+void FakePlatform::set_error_message(std::int32_t code, std::string message) {
+  messages_[code] = std::move(message);
+}
+
+Result<std::size_t, StreamError> FakePlatform::read(StandardStream stream, std::span<char> buffer) {
+  if (stream != StandardStream::Input) {
+    ADD_FAILURE() << "read from an output stream";
+    return Failure{invalid_handle_error()};
+  }
+  read_requests_.push_back(buffer.size());
+  if (script_.empty()) return std::size_t{0};
+
+  ReadStep& step = script_.front();
+  if (auto* chunk = std::get_if<std::string>(&step)) {
+    const std::size_t count = std::min(chunk->size(), buffer.size());
+    std::memcpy(buffer.data(), chunk->data(), count);
+    chunk->erase(0, count);
+    if (chunk->empty()) script_.pop_front();
+    return count;
+  }
+  if (auto* error = std::get_if<StreamError>(&step)) {
+    const StreamError failure = *error;
+    script_.pop_front();
+    return Failure{failure};
+  }
+  script_.pop_front();
+  return std::size_t{0};
+}
+
+Result<std::size_t, StreamError> FakePlatform::write(StandardStream stream,
+                                                     std::span<const char> bytes) {
+  Sink& target = sink(stream);
+  WriteCall call{std::string(bytes.data(), bytes.size()), 0, std::nullopt};
+  const std::size_t number = target.calls.size() + 1;
+
+  const WriteFault* fault = nullptr;
+  for (const WriteFault& candidate : target.faults) {
+    if (candidate.call == number || (candidate.from_then_on && candidate.call < number)) {
+      fault = &candidate;
+      break;
+    }
+  }
+  if (fault != nullptr && fault->error) {
+    call.error = fault->error;
+    target.calls.push_back(call);
+    return Failure{*fault->error};
+  }
+  if (fault == nullptr) call.taken = std::min(bytes.size(), target.limit);
+  target.calls.push_back(call);
+  return call.taken;
+}
+
+std::string FakePlatform::error_message(std::int32_t code) const {
+  const auto found = messages_.find(code);
+  if (found != messages_.end()) return found->second;
+  return "fake error " + std::to_string(code);
+}
+
+FakePlatform::Sink& FakePlatform::sink(StandardStream stream) {
+  if (stream == StandardStream::Input) ADD_FAILURE() << "write to the input stream";
+  return stream == StandardStream::Output ? output_ : error_;
+}
+
+const FakePlatform::Sink& FakePlatform::sink(StandardStream stream) const {
+  if (stream == StandardStream::Input) ADD_FAILURE() << "write to the input stream";
+  return stream == StandardStream::Output ? output_ : error_;
+}
+
+}  // namespace kestrilon::streams

@@ -1,0 +1,159 @@
+#include "streams/input_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "fake_platform.h"
+
+namespace kestrilon::streams {
+namespace {
+
+// One scripted read: bytes, an error, or end of file.
+struct EndOfFile {};
+using Step = std::variant<std::string, StreamError, EndOfFile>;
+
+// A reader over a scripted platform.
+class ReaderHarness {
+ public:
+  void script(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      if (const auto* bytes = std::get_if<std::string>(&step)) {
+        platform_.add_input(*bytes);
+      } else if (const auto* error = std::get_if<StreamError>(&step)) {
+        platform_.add_read_error(*error);
+      } else {
+        platform_.add_end_of_input();
+      }
+    }
+  }
+
+  // Reads one line onto a buffer that already holds a prefix, which must survive every call and
+  // be all that is left after invalid UTF-8. Gives the line's bytes, "<end>", or "<" and the
+  // error's text ">".
+  std::string read_one() {
+    constexpr std::string_view kPrefix = "held:";
+    line_.clear();
+    line_.append(kPrefix);
+    auto got = reader_.read_until_line_feed(line_);
+    EXPECT_EQ(line_.view().substr(0, kPrefix.size()), kPrefix);
+    if (!got) {
+      if (got.error() == StreamError::fixed(FixedError::InvalidUtf8)) {
+        EXPECT_EQ(line_.view(), kPrefix);
+      }
+      return "<" + to_text(got.error(), platform_) + ">";
+    }
+    EXPECT_EQ(got.value(), line_.size() - kPrefix.size());
+    if (got.value() == 0) return "<end>";
+    return std::string(line_.view().substr(kPrefix.size()));
+  }
+
+  // Reads until the first end of input (at most `limit` calls), collecting each outcome.
+  std::vector<std::string> read_all(std::size_t limit = 20) {
+    std::vector<std::string> outcomes;
+    while (outcomes.size() < limit) {
+      outcomes.push_back(read_one());
+      if (outcomes.back() == "<end>") break;
+    }
+    return outcomes;
+  }
+
+  std::size_t reads() const { return platform_.read_requests().size(); }
+
+  const FakePlatform& platform() const { return platform_; }
+
+ private:
+  FakePlatform platform_;
+  InputReader reader_{platform_};
+  LineBuffer line_;
+};
+
+using Outcomes = std::vector<std::string>;
+const std::string kInvalid = "<stream did not contain valid UTF-8>";
+
+TEST(InputReader, GathersLinesAcrossReads) {
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+    Outcomes expected;
+  };
+  const Row rows[] = {
+      {"empty input", {}, {"<end>"}},
+      {"lines split anywhere",
+       {"ab", "c\nde", "f\n\ng", EndOfFile{}},
+       {"abc\n", "def\n", "\n", "g", "<end>"}},
+      {"line ends are kept for the caller",
+       {"a\r\nb\r\r\nc\r"},
+       {"a\r\n", "b\r\r\n", "c\r", "<end>"}},
+      {"NUL bytes pass", {std::string("x\0y\n", 4)}, {std::string("x\0y\n", 4), "<end>"}},
+      {"interrupted reads are repeated",
+       {interrupted_error(), "x\n", interrupted_error(), interrupted_error(), "y"},
+       {"x\n", "y", "<end>"}},
+      {"broken pipe is the end", {"last", broken_pipe_error()}, {"last", "<end>"}},
+      {"invalid handle is the end", {invalid_handle_error()}, {"<end>"}},
+      {"other errors are returned",
+       {"par", no_space_error(), "tial\n"},
+       {"<fake error 28 (os error 28)>", "tial\n", "<end>"}},
+      {"invalid line is consumed up to its line feed",
+       {"ok\n", "ba", "d\xff", "x\nnext\n"},
+       {"ok\n", kInvalid, "next\n", "<end>"}},
+      {"invalid UTF-8 wins over a read error",
+       {"abc\xe2", no_space_error(), "z\n"},
+       {kInvalid, "z\n", "<end>"}},
+      {"last line ends inside a character", {"fine\nabc\xe2\x98"}, {"fine\n", kInvalid, "<end>"}},
+      {"a character split between reads is whole",
+       {"\xe2", "\x98", "\x83\n"},
+       {"\xe2\x98\x83\n", "<end>"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ReaderHarness harness;
+    harness.script(row.steps);
+    EXPECT_EQ(harness.read_all(), row.expected);
+  }
+}
+
+TEST(InputReader, CharacterStraddlingTheBlockEnd) {
+  ReaderHarness h;
+  // The first read fills the block with the lead byte of "é" as its last byte.
+  const std::string text = std::string(kInputBufferSize - 1, 'x') + "\xc3\xa9\n";
+  h.script({text});
+  EXPECT_EQ(h.read_all(), (Outcomes{text, "<end>"}));
+  EXPECT_EQ(h.platform().read_requests(),
+            (std::vector<std::size_t>{kInputBufferSize, kInputBufferSize, kInputBufferSize}));
+}
+
+TEST(InputReader, HugeLineReadInBlocks) {
+  ReaderHarness h;
+  const std::string huge = std::string(100000, 'h') + "\n";
+  h.script({huge + "next\n" + std::string(30000, 'i') + "\xff\n" + "after"});
+  EXPECT_EQ(h.read_one(), huge);
+  EXPECT_EQ(h.read_one(), "next\n");
+  EXPECT_EQ(h.read_one(), kInvalid);
+  EXPECT_EQ(h.read_one(), "after");
+  EXPECT_EQ(h.read_one(), "<end>");
+  for (const std::size_t request : h.platform().read_requests())
+    EXPECT_EQ(request, kInputBufferSize);
+}
+
+TEST(InputReader, ReadsAheadAtMostOneBlock) {
+  ReaderHarness h;
+  h.script({"a\nb\n", "c\n", EndOfFile{}, "late\n"});
+  EXPECT_EQ(h.read_one(), "a\n");
+  EXPECT_EQ(h.reads(), 1u);
+  EXPECT_EQ(h.read_one(), "b\n");
+  EXPECT_EQ(h.reads(), 1u);
+  EXPECT_EQ(h.read_one(), "c\n");
+  EXPECT_EQ(h.reads(), 2u);
+  EXPECT_EQ(h.read_one(), "<end>");
+  EXPECT_EQ(h.reads(), 3u);
+  // After an end the platform is asked again only on the next call, as a terminal needs.
+  EXPECT_EQ(h.read_one(), "late\n");
+  EXPECT_EQ(h.read_one(), "<end>");
+  EXPECT_EQ(h.reads(), 5u);
+}
+
+}  // namespace
+}  // namespace kestrilon::streams

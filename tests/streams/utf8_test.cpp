@@ -1,0 +1,101 @@
+#include "streams/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kestrilon::streams {
+namespace {
+
+// Checks `text` through a heap block of exactly its size, so that a read past the end of the
+// view shows under the address sanitizer.
+bool check_exact(std::string_view text) {
+  const auto copy = std::make_unique<char[]>(text.size());
+  text.copy(copy.get(), text.size());
+  return is_valid_utf8(std::string_view(copy.get(), text.size()));
+}
+
+// Each shape is checked alone, then at the start, in the middle and at the end of ASCII runs of
+// many lengths, which moves it across every position of the 16- and 8-byte fast paths.
+void expect_everywhere(std::string_view shape, bool valid) {
+  EXPECT_EQ(check_exact(shape), valid) << testing::PrintToString(std::string(shape));
+  for (std::size_t before = 0; before <= 33; ++before) {
+    for (const std::size_t after :
+         {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{17}}) {
+      const std::string text =
+          std::string(before, 'a') + std::string(shape) + std::string(after, 'z');
+      ASSERT_EQ(check_exact(text), valid) << testing::PrintToString(std::string(shape)) << " after "
+                                          << before << " before " << after << " ASCII bytes";
+    }
+  }
+}
+
+TEST(Utf8, AcceptsWellFormedCharacters) {
+  const char* const valid[] = {
+      "",
+      "plain ASCII with \x7f and \x01",
+      "\xc2\x80",          // U+0080, the smallest two-byte form
+      "\xdf\xbf",          // U+07FF
+      "\xe0\xa0\x80",      // U+0800, the smallest three-byte form
+      "\xed\x9f\xbf",      // U+D7FF, just below the surrogates
+      "\xee\x80\x80",      // U+E000, just above them
+      "\xef\xbf\xbf",      // U+FFFF
+      "\xef\xbb\xbf",      // U+FEFF
+      "\xf0\x90\x80\x80",  // U+10000, the smallest four-byte form
+      "\xf4\x8f\xbf\xbf",  // U+10FFFF, the largest code point
+      "caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x98\x80",
+  };
+  for (const char* text : valid) expect_everywhere(text, true);
+  expect_everywhere(std::string_view("a\0b", 3), true);
+}
+
+TEST(Utf8, RejectsEveryMalformedShape) {
+  const char* const invalid[] = {
+      "\x80",                      // lone continuation byte
+      "\xbf",                      // lone continuation byte
+      "\xc2\x80\x80",              // continuation byte after a complete character
+      "\xc0\x80",                  // overlong U+0000
+      "\xc1\xbf",                  // overlong U+007F
+      "\xe0\x80\x80",              // overlong U+0000 in three bytes
+      "\xe0\x9f\xbf",              // overlong U+07FF
+      "\xf0\x80\x80\x80",          // overlong U+0000 in four bytes
+      "\xf0\x8f\xbf\xbf",          // overlong U+FFFF
+      "\xed\xa0\x80",              // U+D800, a surrogate
+      "\xed\xbf\xbf",              // U+DFFF, a surrogate
+      "\xed\xa0\xbd\xed\xb8\x80",  // a surrogate pair encoded as two characters
+      "\xf4\x90\x80\x80",          // U+110000
+      "\xf5\x80\x80\x80",          // lead byte above F4
+      "\xfe",                      // never a lead byte
+      "\xff",                      // never a lead byte
+      "\xc2",                      // truncated two-byte character
+      "\xe2\x98",                  // truncated three-byte character
+      "\xe2",                      // truncated three-byte character
+      "\xf0\x9f\x98",              // truncated four-byte character
+      "\xf0\x9f",                  // truncated four-byte character
+      "\xc3\x28",                  // continuation byte missing, ASCII instead
+      "\xe2\x28\xa1",              // second byte not a continuation
+      "\xe2\x82\x28",              // third byte not a continuation
+      "\xf0\x9f\x98\x28",          // fourth byte not a continuation
+      "\xf0\x28\x8c\xbc",          // second byte of four not a continuation
+  };
+  for (const char* text : invalid) expect_everywhere(text, false);
+}
+
+TEST(Utf8, LongMixedTextAcrossFastPathBlocks) {
+  // A non-ASCII character after every number of ASCII bytes, then a fault at every position of
+  // the last block.
+  std::string text;
+  for (int run = 0; run < 40; ++run)
+    text += std::string(static_cast<std::size_t>(run), 'x') + "\xc3\xa9";
+  EXPECT_TRUE(check_exact(text));
+  for (std::size_t at = text.size() - 40; at < text.size(); ++at) {
+    std::string broken = text;
+    broken[at] = '\xff';
+    EXPECT_FALSE(check_exact(broken)) << at;
+  }
+}
+
+}  // namespace
+}  // namespace kestrilon::streams

@@ -1,0 +1,98 @@
+#include "translator/event_translation.h"
+
+#include <gtest/gtest.h>
+
+#include "json/reader.h"
+#include "translator/compact_json.h"
+
+namespace kestrilon::translator {
+namespace {
+
+std::string records_text(const std::vector<json::JsonValue>& records) {
+  std::string text;
+  for (const auto& record : records) text += compact_json(record) + "\n";
+  return text;
+}
+
+std::string event_output(const std::string& text_record) {
+  return "{\"key\":\"ctrl+s\"}\n{\"delay_ms\":50}\n" + text_record + "\n{\"commit\":true}\n";
+}
+
+// Both ways of reading a line (building the value, or keeping only the event members) must
+// agree on every line.
+TEST(TranslateRecord, SelectsEventRecordsAndFlattensTheirText) {
+  struct Row {
+    std::string line;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {R"({"type":"event","envelope":"Dear team,\r\nthe build is green.\t/ok","id":7})",
+       event_output(R"({"text":"Dear team,  the build is green.\t/ok\r"})")},
+      {R"({"type":"event","envelope":""})", event_output(R"({"text":"\r"})")},
+      {R"({"type":"event","envelope":"\n"})", event_output(R"({"text":" \r"})")},
+      {R"({"type":"event","envelope":"\n\r\r\n"})", event_output(R"({"text":"    \r"})")},
+      {R"({"type":"event","envelope":" x "})", event_output(R"({"text":" x \r"})")},
+      {R"({"type":"event","envelope":"q\"b\\ \u0001 \u00e9 \u2028 \u000b"})",
+       event_output("{\"text\":\"q\\\"b\\\\ \\u0001 \xc3\xa9 \xe2\x80\xa8 \\u000b\\r\"}")},
+      {R"({"envelope":"x","type":"event"})", event_output(R"({"text":"x\r"})")},
+      {R"({"type":"other","type":"event","envelope":"x"})", event_output(R"({"text":"x\r"})")},
+      {R"({"\u0074ype":"ev\u0065nt","envelope":"x"})", event_output(R"({"text":"x\r"})")},
+      {R"({"type":"event","envelope":5,"envelope":"y","nested":{"type":"x"}})",
+       event_output(R"({"text":"y\r"})")},
+      {R"({"type":"event","type":"other","envelope":"x"})", ""},
+      {R"({"type":"event","envelope":"x","type":1})", ""},
+      {R"({"type":"event","envelope":"x","envelope":[]})", ""},
+      {R"({"type":"event","envelope":"x","envelope":{"a":"b"}})", ""},
+      {R"({"type":"Event","envelope":"x"})", ""},
+      {R"({"type":"event ","envelope":"x"})", ""},
+      {R"({"type":"event"})", ""},
+      {R"({"type":"event","envelope":null})", ""},
+      {R"({"type":"event","envelope":5})", ""},
+      {R"({"type":"event","envelope":true})", ""},
+      {R"({"type":["event"],"envelope":"x"})", ""},
+      {R"({"kind":{"type":"event","envelope":"x"}})", ""},
+      {R"([{"type":"event","envelope":"x"}])", ""},
+      {R"("event")", ""},
+      {"42", ""},
+      {"null", ""},
+  };
+  RecordReader reader;
+  for (const Row& row : rows) {
+    auto value = json::parse_json(row.line);
+    ASSERT_TRUE(value) << row.line;
+    EXPECT_EQ(records_text(translate_record(value.value())), row.expected) << row.line;
+
+    auto scanned = reader.read(row.line);
+    ASSERT_TRUE(scanned) << row.line;
+    std::string scanned_text =
+        scanned.value() ? records_text(action_records(*scanned.value())) : std::string();
+    EXPECT_EQ(scanned_text, row.expected) << "record reader: " << row.line;
+  }
+}
+
+TEST(RecordReader, RefusesExactlyAsTheValueReaderDoes) {
+  const std::string lines[] = {
+      R"({"type":"event","envelope":"x",})", R"({"type":"event","envelope":"x"} 1)",
+      R"({"type":"event","envelope":"\q"})", R"({"type":"event","envelope":"x","n":01})",
+      R"({"type":"event","envelope":"x","n":1e400})", std::string(128, '[') + "]",
+      R"({"a":[{"b":"\ud800"}]})",  "{\"type\":\"ev\tent\",\"envelope\":\"x\"}",
+  };
+  RecordReader reader;
+  for (const std::string& line : lines) {
+    auto value = json::parse_json(line);
+    auto scanned = reader.read(line);
+    ASSERT_FALSE(value) << line;
+    ASSERT_FALSE(scanned) << line;
+    EXPECT_EQ(scanned.error(), value.error()) << line;
+  }
+}
+
+TEST(FlattenLineBreaks, ReplacesOnlyCarriageReturnAndLineFeed) {
+  EXPECT_EQ(flatten_line_breaks("a\r\nb\n\rc"), "a  b  c");
+  EXPECT_EQ(flatten_line_breaks("\v\f\xc2\x85\xe2\x80\xa8\xe2\x80\xa9"),
+            "\v\f\xc2\x85\xe2\x80\xa8\xe2\x80\xa9");
+  EXPECT_EQ(flatten_line_breaks(""), "");
+}
+
+}  // namespace
+}  // namespace kestrilon::translator

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,45 @@
 #endif
 
 namespace kestrilon::json {
+
+/// A growable byte buffer for a handler that keeps decoded strings from one text to the next: its
+/// capacity stays, so after the first few texts appending never allocates.
+class DecodeBuffer {
+ public:
+  DecodeBuffer() = default;
+  DecodeBuffer(const DecodeBuffer&) = delete;
+  DecodeBuffer& operator=(const DecodeBuffer&) = delete;
+
+  void clear() { size_ = 0; }
+  /// Makes room for `extra` more bytes.
+  void reserve_more(std::size_t extra) {
+    if (capacity_ - size_ < extra) grow(size_ + extra);
+  }
+  void append(const char* bytes, std::size_t count) {
+    reserve_more(count);
+    std::memcpy(data_.get() + size_, bytes, count);
+    size_ += count;
+  }
+  void push_back(char byte) {
+    reserve_more(1);
+    data_[size_++] = byte;
+  }
+  std::string_view view() const { return {data_.get(), size_}; }
+
+ private:
+  void grow(std::size_t needed) {
+    std::size_t capacity = capacity_ == 0 ? 64 : capacity_;
+    while (capacity < needed) capacity *= 2;
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 /// Where reading stopped and why: the failure and its reported offset.
 struct ReadFailure {
@@ -90,7 +130,8 @@ inline unsigned decimal_digit_count(std::uint64_t value) {
   return count;
 }
 
-inline void append_utf8(std::string& out, std::uint32_t code_point) {
+template <class Sink>
+void append_utf8(Sink& out, std::uint32_t code_point) {
   char bytes[4];
   std::size_t length;
   if (code_point < 0x80) {
@@ -115,8 +156,12 @@ inline void append_utf8(std::string& out, std::uint32_t code_point) {
   out.append(bytes, length);
 }
 
-// The first byte in [p, end) that ends a plain run, or `end`.
-inline const char* scan_plain_run(const char* p, const char* end) {
+}  // namespace grammar_detail
+
+/// The first byte in [p, end) that a JSON string cannot hold as it is (a quotation mark, a
+/// backslash, a byte from 0x00 to 0x1F), or `end`. Reading stops there to decode; writing, to
+/// escape.
+inline const char* find_string_special(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
@@ -132,11 +177,9 @@ inline const char* scan_plain_run(const char* p, const char* end) {
     p += 16;
   }
 #endif
-  while (p != end && !is_string_special(*p)) ++p;
+  while (p != end && !grammar_detail::is_string_special(*p)) ++p;
   return p;
 }
-
-}  // namespace grammar_detail
 
 /// Reads `text` as exactly one JSON value and reports it to `handler`. Returns the first failure,
 /// or nothing when the text was accepted. Reads only bytes inside `text`, whatever they are.
@@ -186,8 +229,7 @@ class Grammar {
     if (p == end_) return fail_at_end(Code::EndInsideValue);
     switch (*p) {
       case '"': {
-        std::string* sink = handler_.string_begin();
-        p = read_string(p, sink);
+        p = read_string(p, handler_.string_begin(remaining(p)));
         if (p != nullptr) handler_.string_end();
         return p;
       }
@@ -235,10 +277,13 @@ class Grammar {
   }
 
   // On the opening quote. Decoded bytes go to `sink` unless it is nullptr.
-  const char* read_string(const char* p, std::string* sink) {
+  std::size_t remaining(const char* p) const { return static_cast<std::size_t>(end_ - p); }
+
+  template <class Sink>
+  const char* read_string(const char* p, Sink* sink) {
     ++p;
     for (;;) {
-      const char* run_end = grammar_detail::scan_plain_run(p, end_);
+      const char* run_end = find_string_special(p, end_);
       if (sink != nullptr && run_end != p) sink->append(p, static_cast<std::size_t>(run_end - p));
       p = run_end;
       if (p == end_) return fail_at_end(Code::EndInsideString);
@@ -251,7 +296,8 @@ class Grammar {
   }
 
   // After the backslash.
-  const char* read_escape(const char* p, std::string* sink) {
+  template <class Sink>
+  const char* read_escape(const char* p, Sink* sink) {
     if (p == end_) return fail_at_end(Code::EndInsideString);
     char plain;
     switch (*p++) {
@@ -308,7 +354,8 @@ class Grammar {
   // surrogate first is unpaired. Case 3: a leading surrogate must be followed at once by `\u` and a
   // trailing surrogate; 3a the text ends, 3b no backslash, 3c no `u`, 3d the second unit is no
   // trailing surrogate.
-  const char* read_unicode_escape(const char* p, std::string* sink) {
+  template <class Sink>
+  const char* read_unicode_escape(const char* p, Sink* sink) {
     std::uint32_t first;
     p = read_hex_group(p, first);
     if (p == nullptr) return nullptr;
@@ -367,7 +414,7 @@ class Grammar {
     if (*p != '}') {
       if (*p != '"') return fail_at(Code::KeyNotString, p);
       for (;;) {
-        p = read_string(p, handler_.key_begin());
+        p = read_string(p, handler_.key_begin(remaining(p)));
         if (p == nullptr) return nullptr;
         handler_.key_end();
         p = skip_whitespace(p);

@@ -66,6 +66,10 @@ const JsonValue* JsonObject::find(std::string_view key) const {
   return nullptr;
 }
 
+std::size_t JsonObject::size() const { return members_.size(); }
+
+bool JsonObject::empty() const { return members_.empty(); }
+
 bool operator==(const JsonObject& a, const JsonObject& b) { return a.members_ == b.members_; }
 
 const JsonValue* JsonValue::get_member(std::string_view key) const {

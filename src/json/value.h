@@ -61,8 +61,8 @@ class JsonObject {
   /// The value stored under `key` (compared byte for byte), or nullptr.
   const JsonValue* find(std::string_view key) const;
 
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
+  std::size_t size() const;
+  bool empty() const;
   /// The members in key order.
   const std::vector<Member>& members() const { return members_; }
 

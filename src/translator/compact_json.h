@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/grammar.h"
 #include "json/value.h"
 
 namespace kestrilon::translator {
@@ -35,15 +36,17 @@ std::string compact_json(const json::JsonValue& value);
 template <class Put>
 bool write_compact_string(std::string_view text, Put& put) {
   if (!put("\"")) return false;
-  std::size_t run_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::string_view escape = escape_for(static_cast<unsigned char>(text[i]));
-    if (escape.empty()) continue;
-    if (i > run_start && !put(text.substr(run_start, i - run_start))) return false;
-    if (!put(escape)) return false;
-    run_start = i + 1;
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  for (;;) {
+    const char* special = json::find_string_special(p, end);
+    if (special != p && !put(std::string_view(p, static_cast<std::size_t>(special - p)))) {
+      return false;
+    }
+    if (special == end) break;
+    if (!put(escape_for(static_cast<unsigned char>(*special)))) return false;
+    p = special + 1;
   }
-  if (text.size() > run_start && !put(text.substr(run_start))) return false;
   return put("\"");
 }
 

@@ -14,11 +14,11 @@ constexpr std::string_view kEnvelopeMember = "envelope";
 constexpr std::string_view kEventType = "event";
 
 // The selection rule for a top-level object, given the string values of its `type` and `envelope`
-// members (nullptr where the member is missing or not a string).
-std::optional<std::string_view> select_envelope(const std::string* type,
-                                                const std::string* envelope) {
-  if (type == nullptr || *type != kEventType || envelope == nullptr) return std::nullopt;
-  return std::string_view(*envelope);
+// members (nothing where the member is missing or not a string).
+std::optional<std::string_view> select_envelope(std::optional<std::string_view> type,
+                                                std::optional<std::string_view> envelope) {
+  if (!type || *type != kEventType) return std::nullopt;
+  return envelope;
 }
 
 JsonValue one_member_record(std::string key, JsonValue value) {
@@ -31,24 +31,24 @@ JsonValue one_member_record(std::string key, JsonValue value) {
 // top-level object and nothing else. Depth 1 is the inside of the top-level value.
 class EventMemberHandler {
  public:
-  EventMemberHandler(std::string& key, std::string& type, std::string& envelope)
+  using Sink = json::DecodeBuffer;
+
+  EventMemberHandler(Sink& key, Sink& type, Sink& envelope)
       : key_(key), type_(type), envelope_(envelope) {}
 
   void null_value() { member_value_not_string(); }
   void boolean_value(bool) { member_value_not_string(); }
   void number_value(const json::NumberToken&) { member_value_not_string(); }
 
-  std::string* string_begin() {
+  Sink* string_begin(std::size_t max_length) {
     if (!at_top_member()) return nullptr;
     switch (current_) {
       case Member::Type:
         type_is_string_ = true;
-        type_.clear();
-        return &type_;
+        return start(type_, max_length);
       case Member::Envelope:
         envelope_is_string_ = true;
-        envelope_.clear();
-        return &envelope_;
+        return start(envelope_, max_length);
       case Member::Other:
         return nullptr;
     }
@@ -56,16 +56,16 @@ class EventMemberHandler {
   }
   void string_end() {}
 
-  std::string* key_begin() {
+  Sink* key_begin(std::size_t max_length) {
     if (!at_top_member()) return nullptr;
-    key_.clear();
-    return &key_;
+    return start(key_, max_length);
   }
   void key_end() {
     if (!at_top_member()) return;
-    current_ = key_ == kTypeMember       ? Member::Type
-               : key_ == kEnvelopeMember ? Member::Envelope
-                                         : Member::Other;
+    std::string_view key = key_.view();
+    current_ = key == kTypeMember       ? Member::Type
+               : key == kEnvelopeMember ? Member::Envelope
+                                        : Member::Other;
   }
 
   void array_begin() { open_container(false); }
@@ -75,14 +75,24 @@ class EventMemberHandler {
 
   std::optional<std::string_view> envelope() const {
     if (!top_is_object_) return std::nullopt;
-    return select_envelope(type_is_string_ ? &type_ : nullptr,
-                           envelope_is_string_ ? &envelope_ : nullptr);
+    auto if_string = [](bool is_string, const Sink& sink) {
+      return is_string ? std::optional<std::string_view>(sink.view()) : std::nullopt;
+    };
+    return select_envelope(if_string(type_is_string_, type_),
+                           if_string(envelope_is_string_, envelope_));
   }
 
  private:
   enum class Member { Other, Type, Envelope };
 
   bool at_top_member() const { return depth_ == 1 && top_is_object_; }
+
+  // The decoded string can be no longer than the rest of the text: one reservation covers it.
+  static Sink* start(Sink& sink, std::size_t max_length) {
+    sink.clear();
+    sink.reserve_more(max_length);
+    return &sink;
+  }
 
   // A later member with the same name replaces an earlier one, string or not.
   void member_value_not_string() {
@@ -97,9 +107,9 @@ class EventMemberHandler {
     ++depth_;
   }
 
-  std::string& key_;
-  std::string& type_;
-  std::string& envelope_;
+  Sink& key_;
+  Sink& type_;
+  Sink& envelope_;
   int depth_ = 0;
   bool top_is_object_ = false;
   Member current_ = Member::Other;
@@ -111,17 +121,23 @@ class EventMemberHandler {
 
 std::optional<std::string_view> event_envelope(const JsonValue& value) {
   if (!value.is_object()) return std::nullopt;
-  auto string_member = [&](std::string_view name) -> const std::string* {
+  auto string_member = [&](std::string_view name) -> std::optional<std::string_view> {
     const JsonValue* member = value.get_member(name);
-    return member != nullptr ? member->if_string() : nullptr;
+    const std::string* text = member != nullptr ? member->if_string() : nullptr;
+    if (text == nullptr) return std::nullopt;
+    return std::string_view(*text);
   };
   return select_envelope(string_member(kTypeMember), string_member(kEnvelopeMember));
 }
 
 std::string flatten_line_breaks(std::string_view text) {
-  std::string flat(text);
-  std::replace_if(
-      flat.begin(), flat.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::string flat(text.size(), ' ');
+  // A plain loop from one buffer to another, which the compiler turns into vector code.
+  char* out = flat.data();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    out[i] = c == '\r' || c == '\n' ? ' ' : c;
+  }
   return flat;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/grammar.h"
 #include "json/parse_error.h"
 #include "json/value.h"
 #include "support/result.h"
@@ -36,9 +37,9 @@ class RecordReader {
   Result<std::optional<std::string_view>, json::ParseError> read(std::string_view text);
 
  private:
-  std::string key_;
-  std::string type_;
-  std::string envelope_;
+  json::DecodeBuffer key_;
+  json::DecodeBuffer type_;
+  json::DecodeBuffer envelope_;
 };
 
 }  // namespace kestrilon::translator

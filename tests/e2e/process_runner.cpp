@@ -25,9 +25,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t write_slice = std::size_t{1} << 20;
-// How long the harness keeps reading after the child has gone, in case something it started
-// still holds the output pipes.
-constexpr std::chrono::milliseconds drain_grace{2000};
+// Once the child has gone, everything it wrote is already in the pipes; but something it
+// started may hold the pipes open (wineserver does), so reading stops after a short quiet
+// spell instead of waiting for the end of file, and after a longer spell in any case.
+constexpr std::chrono::milliseconds drain_quiet{50};
+constexpr std::chrono::milliseconds drain_limit{2000};
 
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -284,6 +286,7 @@ RunResult run_process(const RunOptions& options) {
   const auto start = Clock::now();
   const auto deadline = start + options.timeout;
   Clock::time_point exit_time{};
+  Clock::time_point last_output = start;
 
   // Feeder position: the step, its repetition, the offset in its bytes, and when the wait
   // for its gate (or its pause) began.
@@ -312,7 +315,7 @@ RunResult run_process(const RunOptions& options) {
   };
 
   std::array<char, 65536> block{};
-  auto read_into = [&block](int& fd, std::string& text, std::size_t& lines) {
+  auto read_into = [&block, &last_output](int& fd, std::string& text, std::size_t& lines) {
     ssize_t n = ::read(fd, block.data(), block.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
@@ -321,6 +324,7 @@ RunResult run_process(const RunOptions& options) {
     }
     text.append(block.data(), static_cast<std::size_t>(n));
     lines += count_line_feeds(block.data(), static_cast<std::size_t>(n));
+    last_output = Clock::now();
   };
 
   for (;;) {
@@ -377,10 +381,12 @@ RunResult run_process(const RunOptions& options) {
     }
 
     if (ended) {
+      // The child is gone: what it did not take of the input it never will.
+      close_fd(in_fd);
+      want_write = false;
       const bool drained = out_read_fd < 0 && err_read_fd < 0;
-      if (drained || now - exit_time >= drain_grace) {
-        // The child is gone: what it did not take of the input it never will.
-        close_fd(in_fd);
+      if (drained || now - std::max(exit_time, last_output) >= drain_quiet ||
+          now - exit_time >= drain_limit) {
         close_fd(out_read_fd);
         close_fd(err_read_fd);
         break;

@@ -235,6 +235,11 @@ const std::string mixed_notices = notice("EOF while parsing an object at line 1 
 class AbsentInput : public testing::TestWithParam<StreamKind> {};
 
 TEST_P(AbsentInput, EndsAtOnceWithoutAWord) {
+  if (on_windows() && GetParam() == StreamKind::Closed) {
+    // The loader of the Windows build opens its own files into a free descriptor 0, so the
+    // process meets one of those rather than a missing input handle.
+    GTEST_SKIP() << "a closed descriptor 0 is no missing handle for the Windows build";
+  }
   RunOptions options;
   options.stdin_kind = GetParam();
   const RunResult result = run_process(options);

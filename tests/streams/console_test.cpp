@@ -401,6 +401,15 @@ TEST_F(ConsoleOutputTest, Utf8CodePagePassesTheBytesUnchanged) {
   write_all("\xFF\xE2");
   EXPECT_EQ(console_.byte_writes, (std::vector<std::string>{"caf\xC3\xA9\n", "\xFF\xE2"}));
   EXPECT_TRUE(console_.unit_writes.empty());
+
+  // A byte held under another code page goes out in front of the next ones.
+  console_ = ScriptedConsole{};
+  ASSERT_TRUE(write("\xC3"));
+  console_.code_page = kUtf8CodePage;
+  const auto taken = write("\xA9!");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken.value(), 2u);
+  EXPECT_EQ(console_.byte_writes, std::vector<std::string>{"\xC3\xA9!"});
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Types at the Windows program running in wine's console inside a tmux pane, and reads the screen:
+# non-ASCII text must come back as the same characters through the console's UTF-16 calls, with
+# the output code page left as the console has it. Ends the program with Ctrl-C.
+#   run-console-under-wine.sh PROGRAM.exe WINE_PREFIX
+# Exits with 77 (skipped) when wine or tmux is not installed.
+set -euo pipefail
+
+if [[ $# -ne 2 ]]; then
+  echo "usage: $0 PROGRAM.exe WINE_PREFIX" >&2
+  exit 2
+fi
+program=$(realpath "$1")
+prefix=$2
+
+source "$(dirname "${BASH_SOURCE[0]}")/wine-common.sh"
+start_wine "$prefix" tmux
+
+# The terminal and wine both pass text on in the locale's encoding.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+socket="kestrilon-console-$$"
+pane() { tmux -L "$socket" "$@"; }
+trap 'pane kill-server 2>/dev/null || true; stop_wine' EXIT
+
+screen() { pane capture-pane -p -J -t console; }
+
+# Waits until the screen shows the line `expected` exactly.
+wait_for_line() {
+  local expected=$1
+  for _ in $(seq 150); do
+    if screen | grep -qxF -- "$expected"; then return 0; fi
+    sleep 0.2
+  done
+  echo "the console never showed the line: $expected" >&2
+  echo "--- screen:" >&2
+  screen >&2
+  exit 1
+}
+
+pane new-session -d -x 150 -y 40 -s console \
+  "wine '$program'; echo \"program ended with status \$?\"; sleep 600"
+# Let the program reach its first read before anything is typed.
+sleep 2
+
+pane send-keys -t console -l '{"type":"event","envelope":"café ☃\nnaïve"}'
+pane send-keys -t console Enter
+wait_for_line '{"commit":true}'
+wait_for_line '{"text":"café ☃ naïve\r"}'
+
+# The error stream is a console too.
+pane send-keys -t console -l '["ü",]'
+pane send-keys -t console Enter
+wait_for_line 'kestrilon: skipping unparseable line: trailing comma at line 1 column 7'
+
+# No handler is installed: Ctrl-C ends the process as the platform does.
+pane send-keys -t console C-c
+for _ in $(seq 150); do
+  if screen | grep -q '^program ended with status'; then break; fi
+  sleep 0.2
+done
+wait_for_line "$(screen | grep '^program ended with status')"
+screen | grep '^program ended with status'
+echo "console text passed"

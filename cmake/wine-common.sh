@@ -1,0 +1,47 @@
+# Sourced by the scripts that run the Windows program under wine.
+#   start_wine PREFIX [TOOL...]
+# checks that wine (and each TOOL) is installed, exiting with 77 (skipped) and a message when one
+# is not; sets up the environment; creates the prefix PREFIX on its first use; and starts one
+# wineserver that serves every start of the program until the script ends.
+
+start_wine() {
+  local prefix
+  prefix=$(realpath -m "$1")
+  shift
+  local tool
+  for tool in wine wineserver wineboot "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIPPED: $tool is not installed (Debian packages: wine wine64 tmux);" \
+        "the Windows program cannot be run without it."
+      exit 77
+    fi
+  done
+
+  export WINEPREFIX=$prefix
+  # Wine's own fixme and warning lines would spoil the exact comparison of the error stream.
+  export WINEDEBUG=-all
+  # No .NET or HTML engine in the prefix: setting one up would ask to download it.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+
+  mkdir -p "$(dirname "$prefix")"
+  if [[ ! -f $prefix/system.reg ]]; then
+    # Setting up a prefix takes several seconds and writes wine's notes to the error stream;
+    # done here once, so that no test pays for it.
+    echo "creating the wine prefix $prefix"
+    if ! wineboot --init </dev/null >"$prefix.log" 2>&1; then
+      cat "$prefix.log" >&2
+      exit 1
+    fi
+    wineserver --wait
+  fi
+
+  # One server for the whole run makes each start of the program take milliseconds. Should the
+  # script be killed, it lingers for a minute after its last client; normally it is stopped here.
+  wineserver --persistent=60
+  trap 'stop_wine' EXIT
+}
+
+# Extra clean-up for the EXIT trap; a script may replace it and call stop_wine itself.
+stop_wine() {
+  wineserver --kill 2>/dev/null || true
+}

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "json/parse_error.h"
 #include "json/value.h"
@@ -59,6 +60,10 @@ class DecodeBuffer {
     data_[size_++] = byte;
   }
   std::string_view view() const { return {data_.get(), size_}; }
+  /// Where the next byte goes; writing there is allowed within the room reserve_more made.
+  char* tail() { return data_.get() + size_; }
+  /// Counts `count` bytes written at tail() as appended.
+  void commit(std::size_t count) { size_ += count; }
 
  private:
   void grow(std::size_t needed) {
@@ -158,16 +163,20 @@ void append_utf8(Sink& out, std::uint32_t code_point) {
 
 }  // namespace grammar_detail
 
-/// The first byte in [p, end) that a JSON string cannot hold as it is (a quotation mark, a
-/// backslash, a byte from 0x00 to 0x1F), or `end`. Reading stops there to decode; writing, to
-/// escape.
-inline const char* find_string_special(const char* p, const char* end) {
+namespace grammar_detail {
+
+// Finds the first string-special byte in [p, end). With kCopy it also stores the bytes before it
+// at `out`, whole 16-byte blocks at a time, so `out` may receive up to 15 bytes past the run and
+// needs room for end - p + 16 bytes.
+template <bool kCopy>
+inline const char* scan_plain(const char* p, const char* end, char* out) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
   const __m128i control_limit = _mm_set1_epi8(0x1F);
   while (end - p >= 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
     // max(byte, 0x1F) == 0x1F exactly for the unsigned bytes 0x00 to 0x1F.
     __m128i special = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
@@ -175,10 +184,28 @@ inline const char* find_string_special(const char* p, const char* end) {
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
     if (mask != 0) return p + __builtin_ctz(mask);
     p += 16;
+    if constexpr (kCopy) out += 16;
   }
 #endif
-  while (p != end && !grammar_detail::is_string_special(*p)) ++p;
+  while (p != end && !is_string_special(*p)) {
+    if constexpr (kCopy) *out++ = *p;
+    ++p;
+  }
   return p;
+}
+
+}  // namespace grammar_detail
+
+/// The first byte in [p, end) that a JSON string cannot hold as it is (a quotation mark, a
+/// backslash, a byte from 0x00 to 0x1F), or `end`. Reading stops there to decode; writing, to
+/// escape.
+inline const char* find_string_special(const char* p, const char* end) {
+  return grammar_detail::scan_plain<false>(p, end, nullptr);
+}
+
+/// The same, copying the bytes before it to `out`, which needs room for end - p + 16 bytes.
+inline const char* copy_plain_run(const char* p, const char* end, char* out) {
+  return grammar_detail::scan_plain<true>(p, end, out);
 }
 
 /// Reads `text` as exactly one JSON value and reports it to `handler`. Returns the first failure,
@@ -282,9 +309,27 @@ class Grammar {
   template <class Sink>
   const char* read_string(const char* p, Sink* sink) {
     ++p;
+    // A decoded string is never longer than the rest of the text, so a buffer that can take it
+    // whole gets plain bytes copied in blocks while they are searched.
+    constexpr bool kBlockCopy = std::is_same_v<Sink, DecodeBuffer>;
+    if constexpr (kBlockCopy) {
+      if (sink != nullptr) sink->reserve_more(remaining(p) + 16);
+    }
     for (;;) {
-      const char* run_end = find_string_special(p, end_);
-      if (sink != nullptr && run_end != p) sink->append(p, static_cast<std::size_t>(run_end - p));
+      const char* run_end;
+      if constexpr (kBlockCopy) {
+        if (sink != nullptr) {
+          run_end = copy_plain_run(p, end_, sink->tail());
+          sink->commit(static_cast<std::size_t>(run_end - p));
+        } else {
+          run_end = find_string_special(p, end_);
+        }
+      } else {
+        run_end = find_string_special(p, end_);
+        if (sink != nullptr && run_end != p) {
+          sink->append(p, static_cast<std::size_t>(run_end - p));
+        }
+      }
       p = run_end;
       if (p == end_) return fail_at_end(Code::EndInsideString);
       char byte = *p++;

@@ -77,8 +77,11 @@ void write_fatal_report(Platform& platform, const StreamError& error) {
 
 // Consumers read the output line by line: a complete line of up to a buffer's size must reach the
 // platform in one write, at the moment its line feed arrives, and a partial line must wait.
-Result<Done, StreamError> OutputWriter::write_all(std::string_view bytes) {
-  const std::size_t last_line_feed = bytes.rfind('\n');
+Result<Done, StreamError> OutputWriter::write_all_slow(std::string_view bytes) {
+  // Most pieces hold no line feed at all, which memchr tells faster than a search from the back.
+  const bool has_line_feed =
+      !bytes.empty() && std::memchr(bytes.data(), '\n', bytes.size()) != nullptr;
+  const std::size_t last_line_feed = has_line_feed ? bytes.rfind('\n') : std::string_view::npos;
   if (last_line_feed == std::string_view::npos) {
     // The buffer ends a complete line (left by a failed write): it goes first, so that the new
     // partial line does not hold it back.

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -27,13 +28,25 @@ class OutputWriter {
   OutputWriter& operator=(const OutputWriter&) = delete;
 
   /// Hands all of `bytes` to the writer under the line-buffering rule.
-  Result<Done, StreamError> write_all(std::string_view bytes);
+  Result<Done, StreamError> write_all(std::string_view bytes) {
+    // The common case, a piece of a record that fits the buffer and holds no line feed, is just
+    // copied; the full rule in write_all_slow does the same for it.
+    if (bytes.size() < kOutputBufferSize - filled_ &&
+        (filled_ == 0 || buffer_[filled_ - 1] != '\n') &&
+        std::memchr(bytes.data(), '\n', bytes.size()) == nullptr) {
+      if (!bytes.empty()) std::memcpy(buffer_.data() + filled_, bytes.data(), bytes.size());
+      filled_ += bytes.size();
+      return Done{};
+    }
+    return write_all_slow(bytes);
+  }
   /// Writes out everything the writer holds.
   Result<Done, StreamError> flush();
   /// How many bytes wait in the buffer.
   std::size_t buffered() const { return filled_; }
 
  private:
+  Result<Done, StreamError> write_all_slow(std::string_view bytes);
   Result<Done, StreamError> buffer_write_all(std::string_view bytes);
   Result<Done, StreamError> flush_buffer();
 

@@ -33,9 +33,28 @@ std::string compact_json(const json::JsonValue& value);
 
 // ---------------------------------------------------------------------------------------------
 
+/// Appends the escaped bytes of `text`, without the quotation marks, to `out`: the same bytes as
+/// the pieces of write_compact_json, in one pass.
+void append_escaped(std::string_view text, json::DecodeBuffer& out);
+
+/// A `put` for write_compact_json that joins the pieces in a buffer.
+struct JoinedPieces {
+  json::DecodeBuffer& out;
+
+  bool operator()(std::string_view piece) {
+    out.append(piece.data(), piece.size());
+    return true;
+  }
+  void append_escaped(std::string_view text) { translator::append_escaped(text, out); }
+};
+
 template <class Put>
 bool write_compact_string(std::string_view text, Put& put) {
   if (!put("\"")) return false;
+  if constexpr (requires { put.append_escaped(text); }) {
+    put.append_escaped(text);
+    return put("\"");
+  }
   const char* p = text.data();
   const char* end = text.data() + text.size();
   for (;;) {

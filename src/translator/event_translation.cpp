@@ -87,10 +87,8 @@ class EventMemberHandler {
 
   bool at_top_member() const { return depth_ == 1 && top_is_object_; }
 
-  // The decoded string can be no longer than the rest of the text: one reservation covers it.
-  static Sink* start(Sink& sink, std::size_t max_length) {
+  static Sink* start(Sink& sink, std::size_t) {
     sink.clear();
-    sink.reserve_more(max_length);
     return &sink;
   }
 
@@ -141,15 +139,35 @@ std::string flatten_line_breaks(std::string_view text) {
   return flat;
 }
 
-std::vector<JsonValue> action_records(std::string_view envelope) {
+const JsonValue& key_record() {
+  static const JsonValue record = one_member_record("key", JsonValue(std::string("ctrl+s")));
+  return record;
+}
+
+const JsonValue& delay_record() {
+  static const JsonValue record =
+      one_member_record("delay_ms", JsonValue(json::JsonNumber::from_unsigned(50)));
+  return record;
+}
+
+const JsonValue& commit_record() {
+  static const JsonValue record = one_member_record("commit", JsonValue(true));
+  return record;
+}
+
+JsonValue text_record(std::string_view envelope) {
   std::string text = flatten_line_breaks(envelope);
   text.push_back('\r');
+  return one_member_record("text", JsonValue(std::move(text)));
+}
+
+std::vector<JsonValue> action_records(std::string_view envelope) {
   std::vector<JsonValue> records;
   records.reserve(4);
-  records.push_back(one_member_record("key", JsonValue(std::string("ctrl+s"))));
-  records.push_back(one_member_record("delay_ms", JsonValue(json::JsonNumber::from_unsigned(50))));
-  records.push_back(one_member_record("text", JsonValue(std::move(text))));
-  records.push_back(one_member_record("commit", JsonValue(true)));
+  records.push_back(key_record());
+  records.push_back(delay_record());
+  records.push_back(text_record(envelope));
+  records.push_back(commit_record());
   return records;
 }
 

@@ -24,6 +24,14 @@ std::vector<json::JsonValue> translate_record(const json::JsonValue& value);
 /// The four action records for an event whose envelope text is `envelope`.
 std::vector<json::JsonValue> action_records(std::string_view envelope);
 
+/// The first, second and fourth action records, which are the same for every event.
+const json::JsonValue& key_record();
+const json::JsonValue& delay_record();
+const json::JsonValue& commit_record();
+
+/// The third action record: {"text": the flattened envelope followed by a carriage return}.
+json::JsonValue text_record(std::string_view envelope);
+
 /// `text` with every carriage return and every line feed replaced by one space; same length.
 std::string flatten_line_breaks(std::string_view text);
 

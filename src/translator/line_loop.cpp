@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/grammar.h"
 #include "translator/compact_json.h"
 #include "translator/event_translation.h"
 #include "translator/trim.h"
@@ -66,9 +67,21 @@ Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& e
 
 Result<Done, StreamError> write_action_record(streams::OutputWriter& out,
                                               const json::JsonValue& record) {
-  auto written = streams::write_formatted(out, [&](auto&& put) {
-    if (write_compact_json(record, put)) put("\n");
-  });
+  // Pieces that fit in the output buffer without a line feed among them are only copied into it,
+  // so handing them over joined is the same as one by one, and much cheaper. A record too long
+  // for that takes the piece-by-piece way, which decides where its writes fall.
+  static json::DecodeBuffer joined;
+  joined.clear();
+  write_compact_json(record, JoinedPieces{joined});
+  Result<Done, StreamError> written = Done{};
+  if (joined.view().size() < streams::kOutputBufferSize - out.buffered()) {
+    written = out.write_all(joined.view());
+    if (written) written = out.write_all("\n");
+  } else {
+    written = streams::write_formatted(out, [&](auto&& put) {
+      if (write_compact_json(record, put)) put("\n");
+    });
+  }
   if (!written) return written;
   return out.flush();
 }
@@ -104,8 +117,12 @@ LoopEnd run_line_loop(streams::StandardStreams& streams) {
     }
     if (!read.value()) continue;
 
-    for (const json::JsonValue& record : action_records(*read.value())) {
-      auto written = write_action_record(output, record);
+    // The records that are the same for every event are built once, not per line.
+    const json::JsonValue text_value = text_record(*read.value());
+    const json::JsonValue* records[] = {&key_record(), &delay_record(), &text_value,
+                                        &commit_record()};
+    for (const json::JsonValue* record : records) {
+      auto written = write_action_record(output, *record);
       if (written) continue;
       if (written.error().kind() == StreamErrorKind::BrokenPipe) return LoopEnd::OutputClosed;
       if (!report_stream_error(err, kWriteFailurePrefix, written.error())) {

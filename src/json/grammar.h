@@ -86,15 +86,15 @@ struct ReadFailure {
   std::size_t offset;
 };
 
-/// One accepted numeral, as the grammar classified it.
+/// One accepted numeral. The grammar settles only whether it is accepted; its kind and value are
+/// worked out from its text when a handler asks (to_json_number), so that a reader that does not
+/// keep numbers pays nothing for them.
 struct NumberToken {
   std::string_view numeral;  ///< The numeral's bytes in the text.
-  JsonNumber::Kind kind;
-  bool negative;
+  bool negative;             ///< It begins with `-`.
+  bool integer;              ///< It has neither a fraction nor an exponent part.
   /// Set when the exponent ran past 32 bits towards zero: the value is 0.0 or -0.0.
   bool zero;
-  /// The leading digits (all of them for Unsigned and Negative).
-  std::uint64_t significand;
 };
 
 /// The double that an accepted Double numeral stands for: its value correctly rounded to nearest.
@@ -105,7 +105,6 @@ JsonNumber to_json_number(const NumberToken& token);
 
 namespace grammar_detail {
 
-inline constexpr std::uint64_t kMaxSignificand = std::numeric_limits<std::uint64_t>::max();
 inline constexpr int kNestingBudget = 128;
 inline constexpr std::int64_t kMaxExponentValue = 2147483647;
 
@@ -119,21 +118,22 @@ inline bool is_string_special(char c) {
   return byte == '"' || byte == '\\' || byte < 0x20;
 }
 
-inline int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-inline unsigned decimal_digit_count(std::uint64_t value) {
-  unsigned count = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++count;
+// The value of each byte as a hexadecimal digit, or -1.
+struct HexTable {
+  std::int8_t values[256];
+  constexpr HexTable() : values() {
+    for (int c = 0; c < 256; ++c) {
+      values[c] = c >= '0' && c <= '9'   ? static_cast<std::int8_t>(c - '0')
+                  : c >= 'a' && c <= 'f' ? static_cast<std::int8_t>(c - 'a' + 10)
+                  : c >= 'A' && c <= 'F' ? static_cast<std::int8_t>(c - 'A' + 10)
+                                         : std::int8_t{-1};
+    }
   }
-  return count;
-}
+};
+inline constexpr HexTable kHexTable;
+
+inline int hex_value(char c) { return kHexTable.values[static_cast<unsigned char>(c)]; }
+
 
 template <class Sink>
 void append_utf8(Sink& out, std::uint32_t code_point) {
@@ -251,7 +251,9 @@ class Grammar {
     return p;
   }
 
-  const char* read_value(const char* p) {
+  // Inlined into every container loop, so that a scalar member costs no call; only the containers
+  // recurse.
+  [[gnu::always_inline]] const char* read_value(const char* p) {
     p = skip_whitespace(p);
     if (p == end_) return fail_at_end(Code::EndInsideValue);
     switch (*p) {
@@ -383,15 +385,12 @@ class Grammar {
   // fourth. Stores the code unit in `unit`.
   const char* read_hex_group(const char* p, std::uint32_t& unit) {
     if (end_ - p < 4) return fail_at_end(Code::EndInsideString);
-    unit = 0;
-    bool valid = true;
-    for (int i = 0; i < 4; ++i) {
-      int digit = grammar_detail::hex_value(p[i]);
-      valid = valid && digit >= 0;
-      unit = (unit << 4) | static_cast<std::uint32_t>(digit & 0xF);
-    }
+    // A byte that is no digit has the value -1, which makes the combined value negative.
+    int combined = (grammar_detail::hex_value(p[0]) << 12) | (grammar_detail::hex_value(p[1]) << 8) |
+                   (grammar_detail::hex_value(p[2]) << 4) | grammar_detail::hex_value(p[3]);
     p += 4;
-    if (!valid) return fail_at(Code::EscapeInvalid, p - 1);
+    if (combined < 0) return fail_at(Code::EscapeInvalid, p - 1);
+    unit = static_cast<std::uint32_t>(combined);
     return p;
   }
 
@@ -425,7 +424,7 @@ class Grammar {
 
   // On the opening `[`: the budget is taken before the bracket is consumed, so the bracket that
   // would exhaust it is the one refused.
-  const char* read_array(const char* p) {
+  [[gnu::noinline]] const char* read_array(const char* p) {
     if (--budget_ == 0) return fail_at(Code::NestingTooDeep, p);
     ++p;
     handler_.array_begin();
@@ -450,7 +449,7 @@ class Grammar {
   }
 
   // On the opening `{`, with the budget as for arrays.
-  const char* read_object(const char* p) {
+  [[gnu::noinline]] const char* read_object(const char* p) {
     if (--budget_ == 0) return fail_at(Code::NestingTooDeep, p);
     ++p;
     handler_.object_begin();
@@ -484,59 +483,63 @@ class Grammar {
 
   bool is_digit_at(const char* p) const { return p != end_ && grammar_detail::is_digit(*p); }
 
-  // Adds the digit to the significand when the result still fits in 64 bits.
-  static bool accumulate(std::uint64_t& significand, char digit) {
-    auto d = static_cast<std::uint64_t>(digit - '0');
-    if (significand > (grammar_detail::kMaxSignificand - d) / 10) return false;
-    significand = significand * 10 + d;
-    return true;
+  // Past every digit from p on, eight at a time while eight bytes are left.
+  const char* skip_digits(const char* p) const {
+    while (end_ - p >= 8) {
+      std::uint64_t block;
+      std::memcpy(&block, p, 8);
+      // Every byte is 0x30..0x39 when its high half is 3 and adding 6 does not carry out of it.
+      constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+      constexpr std::uint64_t kThree = 0x3030303030303030u;
+      if ((block & kHigh) != kThree || ((block + 0x0606060606060606u) & kHigh) != kThree) break;
+      p += 8;
+    }
+    while (is_digit_at(p)) ++p;
+    return p;
   }
 
   // On the `-` or the first digit. The numeral ends at the first byte that cannot continue it,
   // which is left for the caller to judge.
+  //
+  // The range test needs only the numeral's magnitude m, with its value in [10^(m-1), 10^m): the
+  // count of integer digits, or minus the zeros that lead the fraction of 0.000ddd, plus the
+  // exponent. That is the digit count of the significand plus the decimal exponent, which the
+  // value itself is built from (to_json_number).
   const char* read_number(const char* p) {
     const char* start = p;
-    NumberToken token{};
-    token.negative = *p == '-';
-    if (token.negative) ++p;
+    const bool negative = *p == '-';
+    if (negative) ++p;
     if (p == end_) return fail_at_end(Code::EndInsideValue);
+    const char* integer_begin = p;
     char first = *p++;
     if (!grammar_detail::is_digit(first)) return fail_at(Code::NumberInvalid, p - 1);
-
-    std::uint64_t significand = static_cast<std::uint64_t>(first - '0');
-    // Digits of the integer part that did not fit in the significand, and digits of the fraction
-    // that did, move the decimal point; 64 bits cannot overflow on any text that fits in memory.
-    std::int64_t decimal_exponent = 0;
-    bool is_double = false;
     if (first == '0') {
       if (is_digit_at(p)) return fail_at(Code::NumberInvalid, p);
     } else {
-      // Nineteen digits always fit in 64 bits; only the twentieth needs the check.
-      const char* unchecked_end = end_ - p > 18 ? p + 18 : end_;
-      while (p != unchecked_end && grammar_detail::is_digit(*p)) {
-        significand = significand * 10 + static_cast<std::uint64_t>(*p++ - '0');
-      }
-      while (is_digit_at(p) && accumulate(significand, *p)) ++p;
-      if (is_digit_at(p)) {
-        is_double = true;
-        for (; is_digit_at(p); ++p) ++decimal_exponent;
-      }
+      p = skip_digits(p);
     }
+    bool nonzero = first != '0';
+    std::int64_t magnitude = nonzero ? p - integer_begin : 0;
+    bool integer = true;
 
     if (p != end_ && *p == '.') {
-      is_double = true;
+      integer = false;
       ++p;
       if (p == end_) return fail_at_end(Code::EndInsideValue);
       if (!grammar_detail::is_digit(*p)) return fail_at(Code::NumberInvalid, p);
-      bool fits = true;
-      for (; is_digit_at(p); ++p) {
-        fits = fits && accumulate(significand, *p);
-        if (fits) --decimal_exponent;
+      const char* fraction_begin = p;
+      p = skip_digits(p);
+      if (!nonzero) {
+        const char* digit = fraction_begin;
+        while (digit != p && *digit == '0') ++digit;
+        nonzero = digit != p;
+        magnitude = fraction_begin - digit;
       }
     }
 
+    bool zero = false;
     if (p != end_ && (*p == 'e' || *p == 'E')) {
-      is_double = true;
+      integer = false;
       ++p;
       bool negative_exponent = false;
       if (p != end_ && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
@@ -548,50 +551,28 @@ class Grammar {
         std::int64_t next = exponent_value * 10 + (*p++ - '0');
         if (next > grammar_detail::kMaxExponentValue) {
           // An exponent beyond 32 bits: overflow for a non-zero numeral scaled up, else zero.
-          if (significand != 0 && !negative_exponent) {
-            return fail_at(Code::NumberOutsideRange, p - 1);
-          }
-          while (is_digit_at(p)) ++p;
-          token.zero = true;
+          if (nonzero && !negative_exponent) return fail_at(Code::NumberOutsideRange, p - 1);
+          p = skip_digits(p);
+          zero = true;
           break;
         }
         exponent_value = next;
       }
-      decimal_exponent += negative_exponent ? -exponent_value : exponent_value;
+      magnitude += negative_exponent ? -exponent_value : exponent_value;
     }
 
-    token.numeral = std::string_view(start, static_cast<std::size_t>(p - start));
-    token.significand = significand;
-    if (!is_double) {
-      constexpr std::uint64_t kNegativeLimit = std::uint64_t{1} << 63;
-      if (!token.negative) {
-        token.kind = JsonNumber::Kind::Unsigned;
-      } else if (significand != 0 && significand <= kNegativeLimit) {
-        token.kind = JsonNumber::Kind::Negative;
-      } else {
-        token.kind = JsonNumber::Kind::Double;
-      }
-    } else {
-      token.kind = JsonNumber::Kind::Double;
-      // The decimal exponent is held in 32 bits; clamping cannot change any verdict below.
-      decimal_exponent = std::clamp<std::int64_t>(decimal_exponent,
-                                                  std::numeric_limits<std::int32_t>::min(),
-                                                  std::numeric_limits<std::int32_t>::max());
-      if (!token.zero && significand != 0 && !fits_in_double(token, decimal_exponent)) {
-        return fail_at(Code::NumberOutsideRange, p - 1);
-      }
+    NumberToken token{std::string_view(start, static_cast<std::size_t>(p - start)), negative,
+                      integer, zero};
+    if (nonzero && !zero && !fits_in_double(token, magnitude)) {
+      return fail_at(Code::NumberOutsideRange, p - 1);
     }
     handler_.number_value(token);
     return p;
   }
 
-  // With n digits in the significand, the value lies in [10^(n-1+e), 10^(n+e)): below 10^308 it is
-  // finite, from 10^309 on it rounds to infinity, and only in between does the exact rounding
-  // decide.
-  static bool fits_in_double(const NumberToken& token, std::int64_t decimal_exponent) {
-    if (decimal_exponent <= 308 - 20) return true;  // the significand has at most 20 digits
-    std::int64_t magnitude =
-        decimal_exponent + grammar_detail::decimal_digit_count(token.significand);
+  // Below 10^308 the value is finite, from 10^309 on it rounds to infinity, and only in between
+  // does the exact rounding decide.
+  static bool fits_in_double(const NumberToken& token, std::int64_t magnitude) {
     if (magnitude <= 308) return true;
     if (magnitude >= 310) return false;
     double value;

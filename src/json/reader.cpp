@@ -1,6 +1,7 @@
 #include "json/reader.h"
 
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,14 +23,25 @@ double numeral_double(const NumberToken& token) {
 }
 
 JsonNumber to_json_number(const NumberToken& token) {
-  switch (token.kind) {
-    case JsonNumber::Kind::Unsigned:
-      return JsonNumber::from_unsigned(token.significand);
-    case JsonNumber::Kind::Negative:
+  if (token.integer) {
+    // The digits after the sign, all of them, while they fit in 64 bits.
+    std::uint64_t significand = 0;
+    bool fits = true;
+    for (char digit : token.numeral.substr(token.negative ? 1 : 0)) {
+      auto d = static_cast<std::uint64_t>(digit - '0');
+      if (significand > (std::numeric_limits<std::uint64_t>::max() - d) / 10) {
+        fits = false;
+        break;
+      }
+      significand = significand * 10 + d;
+    }
+    constexpr std::uint64_t kNegativeLimit = std::uint64_t{1} << 63;
+    if (fits && !token.negative) return JsonNumber::from_unsigned(significand);
+    if (fits && significand != 0 && significand <= kNegativeLimit) {
       // Two's complement negation covers the magnitude 2^63 as well.
-      return JsonNumber::from_negative(static_cast<std::int64_t>(~token.significand + 1));
-    case JsonNumber::Kind::Double:
-      break;
+      return JsonNumber::from_negative(static_cast<std::int64_t>(~significand + 1));
+    }
+    // -0, and whole numerals too large for their integer kind, are doubles.
   }
   return JsonNumber::from_double(numeral_double(token));
 }

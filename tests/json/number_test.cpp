@@ -62,6 +62,10 @@ TEST(Numbers, ClassifyAcceptedNumerals) {
       {"0." + std::string(400, '0') + "1", N::from_double(0.0)},
       {"0." + std::string(320, '0') + "1", N::from_double(1e-321)},
       {"1." + std::string(1000, '3'), N::from_double(1.3333333333333333)},
+      {"0.0001e312", N::from_double(1e308)},
+      {"123456789012345678901234567890", N::from_double(1.2345678901234568e29)},
+      {"-123456789012345678901", N::from_double(-1.2345678901234568e20)},
+      {"12345678901234567.25", N::from_double(12345678901234568.0)},
   };
   for (const Row& row : rows) {
     auto result = parse_json(row.text);
@@ -110,6 +114,9 @@ TEST(Numbers, RefuseAtTheByteTheRulesName) {
       {"1e309", "number out of range at line 1 column 5"},
       {"10e308", "number out of range at line 1 column 6"},
       {"1.8e308", "number out of range at line 1 column 7"},
+      {"0.01e311", "number out of range at line 1 column 8"},
+      {"0.000000e99999999999x", "trailing characters at line 1 column 21"},
+      {"18345678.5e301", "number out of range at line 1 column 14"},
       {"1" + std::string(309, '0'), "number out of range at line 1 column 310"},
       {"1" + std::string(399, '0'), "number out of range at line 1 column 400"},
       {"[1" + std::string(399, '0') + "]", "number out of range at line 1 column 401"},

@@ -305,40 +305,54 @@ class Grammar {
     return p;
   }
 
-  // On the opening quote. Decoded bytes go to `sink` unless it is nullptr.
   std::size_t remaining(const char* p) const { return static_cast<std::size_t>(end_ - p); }
 
+  // A decoded string is never longer than the rest of the text, so a buffer that can take it whole
+  // gets plain bytes copied in blocks while they are searched.
   template <class Sink>
-  const char* read_string(const char* p, Sink* sink) {
+  static constexpr bool kBlockCopy = std::is_same_v<Sink, DecodeBuffer>;
+
+  // Where the plain run from p ends, its bytes handed to `sink` unless it is nullptr.
+  template <class Sink>
+  const char* take_plain_run(const char* p, Sink* sink) {
+    if constexpr (kBlockCopy<Sink>) {
+      if (sink != nullptr) {
+        const char* run_end = copy_plain_run(p, end_, sink->tail());
+        sink->commit(static_cast<std::size_t>(run_end - p));
+        return run_end;
+      }
+      return find_string_special(p, end_);
+    } else {
+      const char* run_end = find_string_special(p, end_);
+      if (sink != nullptr && run_end != p) sink->append(p, static_cast<std::size_t>(run_end - p));
+      return run_end;
+    }
+  }
+
+  // On the opening quote. Decoded bytes go to `sink` unless it is nullptr. The common string, one
+  // plain run and its closing quote, is read here, inlined; the rest in read_string_rest.
+  template <class Sink>
+  [[gnu::always_inline]] const char* read_string(const char* p, Sink* sink) {
     ++p;
-    // A decoded string is never longer than the rest of the text, so a buffer that can take it
-    // whole gets plain bytes copied in blocks while they are searched.
-    constexpr bool kBlockCopy = std::is_same_v<Sink, DecodeBuffer>;
-    if constexpr (kBlockCopy) {
+    if constexpr (kBlockCopy<Sink>) {
       if (sink != nullptr) sink->reserve_more(remaining(p) + 16);
     }
+    p = take_plain_run(p, sink);
+    if (p != end_ && *p == '"') return p + 1;
+    return read_string_rest(p, sink);
+  }
+
+  // On the byte that ended a plain run: an escape, a raw control byte, or the end of the text.
+  template <class Sink>
+  [[gnu::noinline]] const char* read_string_rest(const char* p, Sink* sink) {
     for (;;) {
-      const char* run_end;
-      if constexpr (kBlockCopy) {
-        if (sink != nullptr) {
-          run_end = copy_plain_run(p, end_, sink->tail());
-          sink->commit(static_cast<std::size_t>(run_end - p));
-        } else {
-          run_end = find_string_special(p, end_);
-        }
-      } else {
-        run_end = find_string_special(p, end_);
-        if (sink != nullptr && run_end != p) {
-          sink->append(p, static_cast<std::size_t>(run_end - p));
-        }
-      }
-      p = run_end;
       if (p == end_) return fail_at_end(Code::EndInsideString);
       char byte = *p++;
       if (byte == '"') return p;
       if (byte != '\\') return fail_at(Code::ControlCharacterInString, p - 1);
       p = read_escape(p, sink);
       if (p == nullptr) return nullptr;
+      p = take_plain_run(p, sink);
     }
   }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -499,14 +500,19 @@ class Grammar {
 
   // Past every digit from p on, eight at a time while eight bytes are left.
   const char* skip_digits(const char* p) const {
-    while (end_ - p >= 8) {
-      std::uint64_t block;
-      std::memcpy(&block, p, 8);
-      // Every byte is 0x30..0x39 when its high half is 3 and adding 6 does not carry out of it.
+    if constexpr (std::endian::native == std::endian::little) {
       constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
       constexpr std::uint64_t kThree = 0x3030303030303030u;
-      if ((block & kHigh) != kThree || ((block + 0x0606060606060606u) & kHigh) != kThree) break;
-      p += 8;
+      while (end_ - p >= 8) {
+        std::uint64_t block;
+        std::memcpy(&block, p, 8);
+        // A byte is a digit when its high half is 3, before and after adding 6. A carry out of a
+        // byte can only come from a non-digit, so it spoils nothing before the first of those.
+        std::uint64_t other = ((block & kHigh) ^ kThree) |
+                              (((block + 0x0606060606060606u) & kHigh) ^ kThree);
+        if (other != 0) return p + (std::countr_zero(other) >> 3);
+        p += 8;
+      }
     }
     while (is_digit_at(p)) ++p;
     return p;

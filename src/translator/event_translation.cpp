@@ -70,8 +70,8 @@ class EventMemberHandler {
 
   void array_begin() { open_container(false); }
   void object_begin() { open_container(true); }
-  void array_end() { --depth_; }
-  void object_end() { --depth_; }
+  void array_end() { close_container(); }
+  void object_end() { close_container(); }
 
   std::optional<std::string_view> envelope() const {
     if (!top_is_object_) return std::nullopt;
@@ -85,7 +85,7 @@ class EventMemberHandler {
  private:
   enum class Member { Other, Type, Envelope };
 
-  bool at_top_member() const { return depth_ == 1 && top_is_object_; }
+  bool at_top_member() const { return top_member_; }
 
   static Sink* start(Sink& sink, std::size_t) {
     sink.clear();
@@ -103,6 +103,11 @@ class EventMemberHandler {
     if (depth_ == 0) top_is_object_ = is_object;
     member_value_not_string();
     ++depth_;
+    top_member_ = depth_ == 1 && top_is_object_;
+  }
+  void close_container() {
+    --depth_;
+    top_member_ = depth_ == 1 && top_is_object_;
   }
 
   Sink& key_;
@@ -110,6 +115,8 @@ class EventMemberHandler {
   Sink& envelope_;
   int depth_ = 0;
   bool top_is_object_ = false;
+  // Inside the top-level object itself, where its members' names and values are read.
+  bool top_member_ = false;
   Member current_ = Member::Other;
   bool type_is_string_ = false;
   bool envelope_is_string_ = false;

@@ -35,7 +35,16 @@ bool key_less(const JsonObject::Member& a, const JsonObject::Member& b) { return
 
 JsonObject JsonObject::from_members(std::vector<Member> members) {
   // A stable sort keeps equal keys in text order, so the last of each run is the one that counts.
-  std::stable_sort(members.begin(), members.end(), key_less);
+  // Most objects are small, and an insertion sort needs no scratch buffer for them.
+  if (members.size() <= 16) {
+    for (auto it = members.begin(); it != members.end(); ++it) {
+      for (auto at = it; at != members.begin() && key_less(*at, *(at - 1)); --at) {
+        std::iter_swap(at, at - 1);
+      }
+    }
+  } else {
+    std::stable_sort(members.begin(), members.end(), key_less);
+  }
   auto kept = members.begin();
   for (auto it = members.begin(); it != members.end(); ++it) {
     auto next = it + 1;

@@ -136,30 +136,29 @@ inline constexpr HexTable kHexTable;
 inline int hex_value(char c) { return kHexTable.values[static_cast<unsigned char>(c)]; }
 
 
-template <class Sink>
-void append_utf8(Sink& out, std::uint32_t code_point) {
-  char bytes[4];
-  std::size_t length;
+// Writes the UTF-8 form of `code_point` (at most U+10FFFF, no surrogate) into `bytes`; returns
+// its length.
+inline std::size_t encode_utf8(std::uint32_t code_point, char* bytes) {
   if (code_point < 0x80) {
     bytes[0] = static_cast<char>(code_point);
-    length = 1;
-  } else if (code_point < 0x800) {
+    return 1;
+  }
+  if (code_point < 0x800) {
     bytes[0] = static_cast<char>(0xC0 | (code_point >> 6));
     bytes[1] = static_cast<char>(0x80 | (code_point & 0x3F));
-    length = 2;
-  } else if (code_point < 0x10000) {
+    return 2;
+  }
+  if (code_point < 0x10000) {
     bytes[0] = static_cast<char>(0xE0 | (code_point >> 12));
     bytes[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
     bytes[2] = static_cast<char>(0x80 | (code_point & 0x3F));
-    length = 3;
-  } else {
-    bytes[0] = static_cast<char>(0xF0 | (code_point >> 18));
-    bytes[1] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    bytes[3] = static_cast<char>(0x80 | (code_point & 0x3F));
-    length = 4;
+    return 3;
   }
-  out.append(bytes, length);
+  bytes[0] = static_cast<char>(0xF0 | (code_point >> 18));
+  bytes[1] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+  bytes[2] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+  bytes[3] = static_cast<char>(0x80 | (code_point & 0x3F));
+  return 4;
 }
 
 }  // namespace grammar_detail
@@ -343,6 +342,24 @@ class Grammar {
     return read_string_rest(p, sink);
   }
 
+  // Hands the bytes an escape yields to the sink. An escape is never shorter than what it yields,
+  // so a block-copy buffer has the room already and takes a fixed four-byte copy.
+  template <class Sink>
+  static void put_decoded(Sink* sink, const char* bytes, std::size_t count) {
+    if constexpr (kBlockCopy<Sink>) {
+      std::memcpy(sink->tail(), bytes, 4);
+      sink->commit(count);
+    } else {
+      sink->append(bytes, count);
+    }
+  }
+
+  template <class Sink>
+  static void put_code_point(Sink* sink, std::uint32_t code_point) {
+    char bytes[4] = {};
+    put_decoded(sink, bytes, grammar_detail::encode_utf8(code_point, bytes));
+  }
+
   // On the byte that ended a plain run: an escape, a raw control byte, or the end of the text.
   template <class Sink>
   [[gnu::noinline]] const char* read_string_rest(const char* p, Sink* sink) {
@@ -392,7 +409,10 @@ class Grammar {
       default:
         return fail_at(Code::EscapeInvalid, p - 1);
     }
-    if (sink != nullptr) sink->push_back(plain);
+    if (sink != nullptr) {
+      const char bytes[4] = {plain};
+      put_decoded(sink, bytes, 1);
+    }
     return p;
   }
 
@@ -419,7 +439,7 @@ class Grammar {
     p = read_hex_group(p, first);
     if (p == nullptr) return nullptr;
     if (first < 0xD800 || first > 0xDFFF) {
-      if (sink != nullptr) grammar_detail::append_utf8(*sink, first);
+      if (sink != nullptr) put_code_point(sink, first);
       return p;
     }
     if (first >= 0xDC00) return fail_at(Code::SurrogateUnpaired, p - 1);
@@ -432,7 +452,7 @@ class Grammar {
     if (p == nullptr) return nullptr;
     if (second < 0xDC00 || second > 0xDFFF) return fail_at(Code::SurrogateUnpaired, p - 1);
     if (sink != nullptr) {
-      grammar_detail::append_utf8(*sink, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+      put_code_point(sink, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
     }
     return p;
   }

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Checks the Debian package that cpack made: its control fields, its exact file list, and the
+# packaged program on the sample. With --install it also installs the package with apt-get, as a
+# user would, runs the installed program and finds its manual page, then purges the package again.
+#   check-deb.sh [--install] PACKAGE.deb
+# Needs dpkg-deb (and apt-get with --install, as root).
+set -euo pipefail
+
+install=0
+if [[ ${1:-} == --install ]]; then
+  install=1
+  shift
+fi
+if [[ $# -ne 1 ]]; then
+  echo "usage: $0 [--install] PACKAGE.deb" >&2
+  exit 2
+fi
+deb=$(realpath "$1")
+here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+source "$here/package-checks.sh"
+
+version=$(project_version "$here/../../CMakeLists.txt")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "== $deb"
+dpkg-deb --info "$deb"
+field() { dpkg-deb --field "$deb" "$1"; }
+expect_equal "Package" "$(field Package)" kestrilon
+expect_equal "Version" "$(field Version)" "$version"
+expect_equal "Architecture" "$(field Architecture)" "$(dpkg --print-architecture)"
+# The runtime libraries come from dpkg-shlibdeps; without them the package would install on a
+# system that cannot run it.
+for library in libc6 libstdc++6; do
+  if [[ ", $(field Depends)" != *", $library "* ]]; then
+    fail "Depends does not name $library: $(field Depends)"
+  fi
+done
+expect_equal "file name" "$(basename "$deb")" "kestrilon_${version}_$(dpkg --print-architecture).deb"
+
+dpkg-deb --contents "$deb"
+# Regular files only, as paths from the root.
+dpkg-deb --contents "$deb" | awk '$1 ~ /^-/ { sub(/^\.\//, "/", $6); print $6 }' | sort \
+  >"$work/files"
+printf '%s\n' /usr/bin/kestrilon /usr/share/doc/kestrilon/LICENSE \
+  /usr/share/doc/kestrilon/README.md /usr/share/doc/kestrilon/docs/data-flow.svg \
+  /usr/share/doc/kestrilon/docs/protocol.md /usr/share/man/man1/kestrilon.1 | sort \
+  >"$work/expected-files"
+if ! diff -u "$work/expected-files" "$work/files"; then
+  fail "the package's files differ from the expected ones (- expected, + packaged)"
+fi
+
+dpkg-deb --extract "$deb" "$work/root"
+expect_man_version "$work/root/usr/share/man/man1/kestrilon.1" "$version"
+expect_sample_output "packaged" "$work" "$work/root/usr/bin/kestrilon"
+
+if [[ $install -eq 1 ]]; then
+  export DEBIAN_FRONTEND=noninteractive
+  # A package left behind by an earlier run would hide a failing install.
+  if dpkg-query --show --showformat='${Status}' kestrilon 2>/dev/null | grep -q 'installed'; then
+    apt-get purge -y -qq kestrilon >/dev/null
+  fi
+  echo "== apt-get install $deb"
+  apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || {
+    cat "$work/apt.log"
+    fail "apt-get install failed"
+    exit 1
+  }
+  expect_equal "installed program" "$(command -v kestrilon)" /usr/bin/kestrilon
+  expect_sample_output "installed" "$work" kestrilon
+  if command -v man >/dev/null; then
+    expect_equal "manual page" "$(man -w kestrilon)" /usr/share/man/man1/kestrilon.1
+    # Rendering through man must raise no warning either.
+    report=$(MANWIDTH=80 man --warnings -l /usr/share/man/man1/kestrilon.1 2>&1 >/dev/null)
+    [[ -z $report ]] || fail "man --warnings reports: $report"
+  fi
+  apt-get purge -y -qq kestrilon >/dev/null
+  hash -r
+  if command -v kestrilon >/dev/null; then fail "kestrilon is still installed after the purge"; fi
+  echo "installed with apt-get, ran, found its manual page, purged"
+fi
+
+finish "$deb"

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Checks the Windows ZIP that cpack made: its exact file list under one top folder, the program's
+# version resource, and, where wine is installed, the unpacked program on the sample.
+#   check-zip.sh PACKAGE.zip [WINE_PREFIX]
+# Needs unzip, and strings from binutils; without wine (or without WINE_PREFIX) the run is left out
+# and said so.
+set -euo pipefail
+
+if [[ $# -lt 1 || $# -gt 2 ]]; then
+  echo "usage: $0 PACKAGE.zip [WINE_PREFIX]" >&2
+  exit 2
+fi
+zip=$(realpath "$1")
+wine_prefix=${2:-}
+here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+source "$here/package-checks.sh"
+
+version=$(project_version "$here/../../CMakeLists.txt")
+top=kestrilon-$version-win64
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "== $zip"
+unzip -l "$zip"
+expect_equal "file name" "$(basename "$zip")" "$top.zip"
+# Files only: folder entries end in a slash.
+unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/files"
+printf "$top/%s\n" kestrilon.exe README.md LICENSE docs/protocol.md docs/data-flow.svg | sort \
+  >"$work/expected-files"
+if ! diff -u "$work/expected-files" "$work/files"; then
+  fail "the ZIP's files differ from the expected ones (- expected, + packed)"
+fi
+
+unzip -q "$zip" -d "$work/unpacked"
+program=$work/unpacked/$top/kestrilon.exe
+if [[ $(head -c 2 "$program") != MZ ]]; then fail "kestrilon.exe is not a Windows program"; fi
+# The version resource's strings are UTF-16; each value follows its name.
+resource=$(strings -el "$program")
+for name in FileVersion ProductVersion; do
+  value=$(grep -A1 -x "$name" <<<"$resource" | sed -n 2p)
+  expect_equal "the version resource's $name" "$value" "$version"
+done
+
+if [[ -z $wine_prefix ]]; then
+  echo "not run: no wine prefix given"
+elif ! command -v wine >/dev/null; then
+  echo "not run: wine is not installed (Debian packages: wine wine64)"
+else
+  source "$here/../../cmake/wine-common.sh"
+  start_wine "$wine_prefix"
+  trap 'stop_wine; rm -rf "$work"' EXIT
+  expect_sample_output "unpacked" "$work" wine "$program"
+fi
+
+finish "$zip"

@@ -5,9 +5,9 @@
 //
 // A handler provides:
 //   void null_value();  void boolean_value(bool);  void number_value(const NumberToken&);
-//   std::string* string_begin();  void string_end();   // the sink for the decoded bytes, or nullptr
-//   std::string* key_begin();     void key_end();      // the same for an object key
-//   void array_begin();  void array_end();  void object_begin();  void object_end();
+//   std::string* string_begin();  void string_end();   // the sink for the decoded bytes, or
+//   nullptr std::string* key_begin();     void key_end();      // the same for an object key void
+//   array_begin();  void array_end();  void object_begin();  void object_end();
 // A sink is appended to; the handler clears it beforehand if it wants only the new string.
 //
 // Reported offsets follow two conventions. A failure "at a byte" is reported at that byte's offset
@@ -47,6 +47,15 @@ class DecodeBuffer {
   DecodeBuffer& operator=(const DecodeBuffer&) = delete;
 
   void clear() { size_ = 0; }
+  /// Empties the buffer and gives back a capacity above `keep` bytes, so that one huge string
+  /// does not hold its memory for the rest of the run.
+  void clear_and_trim(std::size_t keep) {
+    size_ = 0;
+    if (capacity_ > keep) {
+      data_.reset();
+      capacity_ = 0;
+    }
+  }
   /// Makes room for `extra` more bytes.
   void reserve_more(std::size_t extra) {
     if (capacity_ - size_ < extra) grow(size_ + extra);
@@ -109,9 +118,13 @@ namespace grammar_detail {
 inline constexpr int kNestingBudget = 128;
 inline constexpr std::int64_t kMaxExponentValue = 2147483647;
 
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
-inline bool is_whitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+inline bool is_whitespace(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
 
 // Bytes that end a run of plain string content: the quotation mark, the backslash, raw controls.
 inline bool is_string_special(char c) {
@@ -133,8 +146,9 @@ struct HexTable {
 };
 inline constexpr HexTable kHexTable;
 
-inline int hex_value(char c) { return kHexTable.values[static_cast<unsigned char>(c)]; }
-
+inline int hex_value(char c) {
+  return kHexTable.values[static_cast<unsigned char>(c)];
+}
 
 // Writes the UTF-8 form of `code_point` (at most U+10FFFF, no surrogate) into `bytes`; returns
 // its length.
@@ -178,9 +192,9 @@ inline const char* scan_plain(const char* p, const char* end, char* out) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     if constexpr (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
     // max(byte, 0x1F) == 0x1F exactly for the unsigned bytes 0x00 to 0x1F.
-    __m128i special = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
-        _mm_cmpeq_epi8(_mm_max_epu8(chunk, control_limit), control_limit));
+    __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+                     _mm_cmpeq_epi8(_mm_max_epu8(chunk, control_limit), control_limit));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
     if (mask != 0) return p + __builtin_ctz(mask);
     p += 16;
@@ -245,7 +259,8 @@ class Grammar {
 
   // Compact texts have no whitespace at all, so one comparison rules out most bytes.
   const char* skip_whitespace(const char* p) const {
-    while (p != end_ && static_cast<unsigned char>(*p) <= ' ' && grammar_detail::is_whitespace(*p)) {
+    while (p != end_ && static_cast<unsigned char>(*p) <= ' ' &&
+           grammar_detail::is_whitespace(*p)) {
       ++p;
     }
     return p;
@@ -421,8 +436,9 @@ class Grammar {
   const char* read_hex_group(const char* p, std::uint32_t& unit) {
     if (end_ - p < 4) return fail_at_end(Code::EndInsideString);
     // A byte that is no digit has the value -1, which makes the combined value negative.
-    int combined = (grammar_detail::hex_value(p[0]) << 12) | (grammar_detail::hex_value(p[1]) << 8) |
-                   (grammar_detail::hex_value(p[2]) << 4) | grammar_detail::hex_value(p[3]);
+    int combined = (grammar_detail::hex_value(p[0]) << 12) |
+                   (grammar_detail::hex_value(p[1]) << 8) | (grammar_detail::hex_value(p[2]) << 4) |
+                   grammar_detail::hex_value(p[3]);
     p += 4;
     if (combined < 0) return fail_at(Code::EscapeInvalid, p - 1);
     unit = static_cast<std::uint32_t>(combined);
@@ -528,8 +544,8 @@ class Grammar {
         std::memcpy(&block, p, 8);
         // A byte is a digit when its high half is 3, before and after adding 6. A carry out of a
         // byte can only come from a non-digit, so it spoils nothing before the first of those.
-        std::uint64_t other = ((block & kHigh) ^ kThree) |
-                              (((block + 0x0606060606060606u) & kHigh) ^ kThree);
+        std::uint64_t other =
+            ((block & kHigh) ^ kThree) | (((block + 0x0606060606060606u) & kHigh) ^ kThree);
         if (other != 0) return p + (std::countr_zero(other) >> 3);
         p += 8;
       }

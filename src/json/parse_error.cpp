@@ -6,9 +6,9 @@
 namespace kestrilon::json {
 
 std::string_view description(ParseErrorCode code) {
-  static_assert(static_cast<std::size_t>(ParseErrorCode::NestingTooDeep) + 1 ==
-                    kParseErrorCodeCount,
-                "every member needs its description");
+  static_assert(
+      static_cast<std::size_t>(ParseErrorCode::NestingTooDeep) + 1 == kParseErrorCodeCount,
+      "every member needs its description");
   switch (code) {
     case ParseErrorCode::EndInsideArray:
       return "EOF while parsing a list";
@@ -69,8 +69,7 @@ std::string_view decimal(std::uint64_t value, std::array<char, 20>& digits) {
 
 }  // namespace
 
-std::array<std::string_view, 5> text_pieces(const ParseError& error,
-                                            ParseErrorTextBuffer& buffer) {
+std::array<std::string_view, 5> text_pieces(const ParseError& error, ParseErrorTextBuffer& buffer) {
   return {description(error.code), " at line ", decimal(error.line, buffer.line), " column ",
           decimal(error.column, buffer.column)};
 }

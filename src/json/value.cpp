@@ -29,7 +29,9 @@ JsonObject::~JsonObject() = default;
 namespace {
 
 // std::string compares through char_traits<char>, which orders as unsigned bytes.
-bool key_less(const JsonObject::Member& a, const JsonObject::Member& b) { return a.first < b.first; }
+bool key_less(const JsonObject::Member& a, const JsonObject::Member& b) {
+  return a.first < b.first;
+}
 
 }  // namespace
 
@@ -75,11 +77,17 @@ const JsonValue* JsonObject::find(std::string_view key) const {
   return nullptr;
 }
 
-std::size_t JsonObject::size() const { return members_.size(); }
+std::size_t JsonObject::size() const {
+  return members_.size();
+}
 
-bool JsonObject::empty() const { return members_.empty(); }
+bool JsonObject::empty() const {
+  return members_.empty();
+}
 
-bool operator==(const JsonObject& a, const JsonObject& b) { return a.members_ == b.members_; }
+bool operator==(const JsonObject& a, const JsonObject& b) {
+  return a.members_ == b.members_;
+}
 
 const JsonValue* JsonValue::get_member(std::string_view key) const {
   const auto* object = std::get_if<JsonObject>(&data_);

@@ -19,8 +19,8 @@ inline constexpr std::size_t kOutputBufferSize = 1024;
 
 /// The one writer of standard output. A line of at most 1024 bytes, its line feed included, reaches
 /// the platform in one write at the moment its line feed is handed over; a longer line in several
-/// writes, in order. Text after the last line feed waits for a later line feed or a flush. A missing
-/// or invalid output handle is a sink whose writes succeed without effect.
+/// writes, in order. Text after the last line feed waits for a later line feed or a flush. A
+/// missing or invalid output handle is a sink whose writes succeed without effect.
 class OutputWriter {
  public:
   explicit OutputWriter(Platform& platform) : platform_(platform) {}

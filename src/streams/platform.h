@@ -21,8 +21,8 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  /// Reads at most `buffer.size()` bytes from `stream` (which is Input). Returns the count, 0 at end
-  /// of file, or the error with its class (a missing handle is InvalidHandle).
+  /// Reads at most `buffer.size()` bytes from `stream` (which is Input). Returns the count, 0 at
+  /// end of file, or the error with its class (a missing handle is InvalidHandle).
   virtual Result<std::size_t, StreamError> read(StandardStream stream, std::span<char> buffer) = 0;
 
   /// Writes a prefix of `bytes` to `stream` (Output or Error). Returns how many bytes were taken,

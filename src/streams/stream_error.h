@@ -42,9 +42,7 @@ class StreamError {
     return StreamError(kind, code, false, FixedError::InvalidUtf8);
   }
   /// A failure raised by the stream code itself.
-  static StreamError fixed(FixedError error) {
-    return StreamError(kind_of(error), 0, true, error);
-  }
+  static StreamError fixed(FixedError error) { return StreamError(kind_of(error), 0, true, error); }
 
   StreamErrorKind kind() const { return kind_; }
   bool is_fixed() const { return is_fixed_; }

@@ -22,8 +22,8 @@ class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   template <class F>
-    requires std::is_convertible_v<F, E>
-  Result(Failure<F> failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
+  requires std::is_convertible_v<F, E> Result(Failure<F> failure)
+      : state_(std::in_place_index<1>, std::move(failure.error)) {}
 
   /// True when the result holds a value.
   bool ok() const { return state_.index() == 0; }

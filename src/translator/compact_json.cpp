@@ -13,8 +13,8 @@ struct EscapeTable {
   constexpr EscapeTable() {
     constexpr char kHex[] = "0123456789abcdef";
     for (int byte = 0; byte < 0x20; ++byte) {
-      entries[static_cast<std::size_t>(byte)] = {6, '\\', 'u', '0', '0', kHex[byte >> 4],
-                                                 kHex[byte & 0xF]};
+      entries[static_cast<std::size_t>(byte)] = {
+          6, '\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
     }
     set('"', "\\\"");
     set('\\', "\\\\");

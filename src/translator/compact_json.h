@@ -22,9 +22,9 @@ std::string_view number_text(const json::JsonNumber& number, NumberText& buffer)
 /// empty view for a byte that is copied unchanged.
 std::string_view escape_for(unsigned char byte);
 
-/// Hands the compact JSON text of `value` to `put` (a callable taking std::string_view and returning
-/// bool) in pieces: punctuation, runs of unescaped string bytes, single escapes. Stops and returns
-/// false as soon as `put` returns false.
+/// Hands the compact JSON text of `value` to `put` (a callable taking std::string_view and
+/// returning bool) in pieces: punctuation, runs of unescaped string bytes, single escapes. Stops
+/// and returns false as soon as `put` returns false.
 template <class Put>
 bool write_compact_json(const json::JsonValue& value, Put&& put);
 

@@ -13,6 +13,9 @@ constexpr std::string_view kTypeMember = "type";
 constexpr std::string_view kEnvelopeMember = "envelope";
 constexpr std::string_view kEventType = "event";
 
+// What a reused buffer may keep between lines; more than ordinary records ever need.
+constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+
 // The selection rule for a top-level object, given the string values of its `type` and `envelope`
 // members (nothing where the member is missing or not a string).
 std::optional<std::string_view> select_envelope(std::optional<std::string_view> type,
@@ -186,6 +189,8 @@ std::vector<JsonValue> translate_record(const JsonValue& value) {
 
 Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(
     std::string_view text) {
+  for (json::DecodeBuffer* buffer : {&key_, &type_, &envelope_})
+    buffer->clear_and_trim(kKeptCapacity);
   EventMemberHandler handler(key_, type_, envelope_);
   if (auto failure = json::read_json(text, handler)) {
     return Failure{json::make_parse_error(text, failure->code, failure->offset)};

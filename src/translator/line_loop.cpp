@@ -60,8 +60,8 @@ Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& e
                                                          const json::ParseError& error) {
   json::ParseErrorTextBuffer buffer;
   auto text = json::text_pieces(error, buffer);
-  const std::string_view pieces[] = {kUnparseablePrefix, text[0], text[1], text[2],
-                                     text[3],            text[4], "\n"};
+  const std::string_view pieces[] = {
+      kUnparseablePrefix, text[0], text[1], text[2], text[3], text[4], "\n"};
   return streams::print_to_stderr(err, pieces);
 }
 
@@ -71,7 +71,7 @@ Result<Done, StreamError> write_action_record(streams::OutputWriter& out,
   // so handing them over joined is the same as one by one, and much cheaper. A record too long
   // for that takes the piece-by-piece way, which decides where its writes fall.
   static json::DecodeBuffer joined;
-  joined.clear();
+  joined.clear_and_trim(std::size_t{1} << 20);
   write_compact_json(record, JoinedPieces{joined});
   Result<Done, StreamError> written = Done{};
   if (joined.view().size() < streams::kOutputBufferSize - out.buffered()) {

@@ -23,7 +23,8 @@ bool three_byte_space(unsigned char lead, unsigned char middle, unsigned char la
     case 0xE1:
       return middle == 0x9A && last == 0x80;
     case 0xE2:
-      if (middle == 0x80) return last <= 0x8A ? last >= 0x80 : (last == 0xA8 || last == 0xA9 || last == 0xAF);
+      if (middle == 0x80)
+        return last <= 0x8A ? last >= 0x80 : (last == 0xA8 || last == 0xA9 || last == 0xAF);
       return middle == 0x81 && last == 0x9F;
     case 0xE3:
       return middle == 0x80 && last == 0x80;

@@ -71,8 +71,8 @@ TEST(Numbers, ClassifyAcceptedNumerals) {
     auto result = parse_json(row.text);
     ASSERT_TRUE(result) << row.text.substr(0, 40) << ": " << result.error().to_text();
     const JsonNumber& number = result.value().as_number();
-    EXPECT_EQ(number, row.expected) << row.text.substr(0, 40) << " gave kind "
-                                    << static_cast<int>(number.kind());
+    EXPECT_EQ(number, row.expected)
+        << row.text.substr(0, 40) << " gave kind " << static_cast<int>(number.kind());
   }
 }
 

@@ -46,9 +46,8 @@ TEST(ParseErrorPosition, LineAndColumnCountBytesAfterTheLastLineFeed) {
     std::uint64_t column;
   };
   const Row rows[] = {
-      {"", 0, 1, 0},           {"abc", 3, 1, 3},          {"a\nb", 1, 1, 1},
-      {"a\nb", 2, 2, 0},       {"a\nb", 3, 2, 1},         {"\n\n\nxyz", 5, 4, 2},
-      {"\xc3\xa9x", 3, 1, 3},  {"ab\ncd\nef", 9, 3, 3},
+      {"", 0, 1, 0},     {"abc", 3, 1, 3},       {"a\nb", 1, 1, 1},      {"a\nb", 2, 2, 0},
+      {"a\nb", 3, 2, 1}, {"\n\n\nxyz", 5, 4, 2}, {"\xc3\xa9x", 3, 1, 3}, {"ab\ncd\nef", 9, 3, 3},
   };
   for (const Row& row : rows) {
     ParseError error = make_parse_error(row.text, ParseErrorCode::ValueMissing, row.offset);

@@ -19,7 +19,8 @@ struct Refusal {
 };
 
 void expect_refusals(const std::vector<Refusal>& rows) {
-  for (const Refusal& row : rows) EXPECT_EQ(outcome(row.text), row.expected) << "text: " << row.text;
+  for (const Refusal& row : rows)
+    EXPECT_EQ(outcome(row.text), row.expected) << "text: " << row.text;
 }
 
 TEST(Reader, RefusesStructuralFaultsAtTheOffendingByte) {
@@ -126,7 +127,7 @@ TEST(Reader, NestingBudgetCountsOpenContainersOnly) {
   };
   EXPECT_EQ(outcome(nested("[", "]", 127)), "accepted");
   EXPECT_EQ(outcome(nested("{\"\":", "}", 127)), "accepted");
-  EXPECT_EQ(outcome(nested("[{\"k\":", "}]", 63) + ""), "accepted");  // 126 open
+  EXPECT_EQ(outcome(nested("[{\"k\":", "}]", 63) + ""), "accepted");         // 126 open
   EXPECT_EQ(outcome("[" + nested("[{\"k\":", "}]", 63) + "]"), "accepted");  // 127 open
   EXPECT_EQ(outcome(nested("[", "]", 128)), "recursion limit exceeded at line 1 column 128");
   EXPECT_EQ(outcome(std::string(129, '[')), "recursion limit exceeded at line 1 column 128");
@@ -144,7 +145,8 @@ TEST(Reader, NestingBudgetCountsOpenContainersOnly) {
 }
 
 TEST(Reader, ReadsEveryKindAroundJsonWhitespace) {
-  auto result = parse_json(" \t\r\n{\"n\":null,\"t\":true,\"f\":false,\"a\":[ ],\"o\":{ },\"s\":\"x\"} \n");
+  auto result =
+      parse_json(" \t\r\n{\"n\":null,\"t\":true,\"f\":false,\"a\":[ ],\"o\":{ },\"s\":\"x\"} \n");
   ASSERT_TRUE(result);
   const JsonValue& value = result.value();
   EXPECT_TRUE(value.get_member("n")->is_null());
@@ -175,7 +177,8 @@ TEST(Reader, ObjectsKeepTheLastValueOfAKeyInByteOrder) {
 
 TEST(Reader, LargeObjectsArraysAndStringsRead) {
   std::string object = "{";
-  for (int i = 0; i < 100000; ++i) object += (i ? ",\"k" : "\"k") + std::to_string(99999 - i) + "\":1";
+  for (int i = 0; i < 100000; ++i)
+    object += (i ? ",\"k" : "\"k") + std::to_string(99999 - i) + "\":1";
   object += "}";
   auto objects = parse_json(object);
   ASSERT_TRUE(objects);

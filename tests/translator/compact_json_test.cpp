@@ -27,11 +27,21 @@ TEST(CompactJson, EscapesOnlyQuoteBackslashAndControls) {
 TEST(CompactJson, WritesEveryKindWithoutWhiteSpaceAndReadsBack) {
   const char* texts[] = {
       R"({ "b" : [ 1 , -2 , 1.5 , -0.0 , 1e300 , 1.0 ] , "a" : { "x" : null , "y" : false } , "c" : true })",
-      "18446744073709551615", "-9223372036854775808", "[]", "{}", "\"\"", "5e-324",
+      "18446744073709551615",
+      "-9223372036854775808",
+      "[]",
+      "{}",
+      "\"\"",
+      "5e-324",
   };
   const char* expected[] = {
       R"({"a":{"x":null,"y":false},"b":[1,-2,1.5,-0.0,1e+300,1.0],"c":true})",
-      "18446744073709551615", "-9223372036854775808", "[]", "{}", "\"\"", "5e-324",
+      "18446744073709551615",
+      "-9223372036854775808",
+      "[]",
+      "{}",
+      "\"\"",
+      "5e-324",
   };
   for (std::size_t i = 0; i < std::size(texts); ++i) {
     auto value = json::parse_json(texts[i]);

@@ -72,10 +72,14 @@ TEST(TranslateRecord, SelectsEventRecordsAndFlattensTheirText) {
 
 TEST(RecordReader, RefusesExactlyAsTheValueReaderDoes) {
   const std::string lines[] = {
-      R"({"type":"event","envelope":"x",})", R"({"type":"event","envelope":"x"} 1)",
-      R"({"type":"event","envelope":"\q"})", R"({"type":"event","envelope":"x","n":01})",
-      R"({"type":"event","envelope":"x","n":1e400})", std::string(128, '[') + "]",
-      R"({"a":[{"b":"\ud800"}]})",  "{\"type\":\"ev\tent\",\"envelope\":\"x\"}",
+      R"({"type":"event","envelope":"x",})",
+      R"({"type":"event","envelope":"x"} 1)",
+      R"({"type":"event","envelope":"\q"})",
+      R"({"type":"event","envelope":"x","n":01})",
+      R"({"type":"event","envelope":"x","n":1e400})",
+      std::string(128, '[') + "]",
+      R"({"a":[{"b":"\ud800"}]})",
+      "{\"type\":\"ev\tent\",\"envelope\":\"x\"}",
   };
   RecordReader reader;
   for (const std::string& line : lines) {

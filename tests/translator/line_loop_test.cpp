@@ -54,12 +54,13 @@ TEST(LineLoop, HandlesEachLineOnItsOwn) {
       {"  [1,]\n", "", notice + "trailing comma at line 1 column 4\n"},
       {"[1,\xc2\xa0 2]\n", "", notice + "expected value at line 1 column 4\n"},
       // A carriage return that is not directly before the line feed stays, and the reader sees it.
-      {"\"a\r\"\r\n", "", notice + "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3\n"},
+      {"\"a\r\"\r\n", "",
+       notice +
+           "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3\n"},
       {kEvent + "\n{\"a\":\n" + kEvent + "\n", kRecords + kRecords,
        notice + "EOF while parsing a value at line 1 column 5\n"},
       {kEvent + "\n" + kEvent + "\n\xff\xfe\n" + kEvent + "\n" + kEvent + "\n",
-       kRecords + kRecords + kRecords + kRecords,
-       notice + "stream did not contain valid UTF-8\n"},
+       kRecords + kRecords + kRecords + kRecords, notice + "stream did not contain valid UTF-8\n"},
       {kEvent + "\n\xe2\x82", kRecords, notice + "stream did not contain valid UTF-8\n"},
   };
   for (const Row& row : rows) {
@@ -79,9 +80,9 @@ TEST(LineLoop, WritesEachRecordInOneWriteAndEachNoticeInPieces) {
             (std::vector<std::string>{"{\"key\":\"ctrl+s\"}\n", "{\"delay_ms\":50}\n",
                                       "{\"text\":\"a b\\r\"}\n", "{\"commit\":true}\n"}));
   EXPECT_EQ(platform.offered(StandardStream::Error),
-            (std::vector<std::string>{"kestrilon: skipping unparseable line: ",
-                                      "EOF while parsing a list", " at line ", "1", " column ",
-                                      "1", "\n"}));
+            (std::vector<std::string>{
+                "kestrilon: skipping unparseable line: ", "EOF while parsing a list", " at line ",
+                "1", " column ", "1", "\n"}));
 }
 
 TEST(LineLoop, BrokenOutputPipeEndsQuietlyAndReadsNoFurther) {

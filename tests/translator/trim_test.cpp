@@ -10,10 +10,14 @@ namespace {
 TEST(TrimWhiteSpace, RemovesExactlyTheWhiteSpaceSetAtBothEnds) {
   // Every member of the set, in UTF-8.
   const std::string members[] = {
-      "\t", "\n", "\v", "\f", "\r", " ", "\xc2\x85", "\xc2\xa0", "\xe1\x9a\x80",
-      "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82", "\xe2\x80\x83", "\xe2\x80\x84",
-      "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88", "\xe2\x80\x89",
-      "\xe2\x80\x8a", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f",
+      "\t",           "\n",           "\v",
+      "\f",           "\r",           " ",
+      "\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80",
+      "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82",
+      "\xe2\x80\x83", "\xe2\x80\x84", "\xe2\x80\x85",
+      "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88",
+      "\xe2\x80\x89", "\xe2\x80\x8a", "\xe2\x80\xa8",
+      "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f",
       "\xe3\x80\x80",
   };
   ASSERT_EQ(std::size(members), 25u);
@@ -23,7 +27,7 @@ TEST(TrimWhiteSpace, RemovesExactlyTheWhiteSpaceSetAtBothEnds) {
   }
   // Neighbours of the set stay, at either end.
   const std::string strangers[] = {
-      "\x1c", "\x1f", "\xe1\xa0\x8e", "\xe2\x80\x8b", "\xef\xbb\xbf", "\xc2\x84",
+      "\x1c",         "\x1f",         "\xe1\xa0\x8e", "\xe2\x80\x8b", "\xef\xbb\xbf", "\xc2\x84",
       "\xe2\x80\xa7", "\xe2\x80\xb0", "\xe2\x81\x9e", "\xe3\x80\x81", "\xc2\xa1",
   };
   for (const std::string& other : strangers) {

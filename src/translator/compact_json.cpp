@@ -39,22 +39,6 @@ std::string_view escape_for(unsigned char byte) {
   return {entry.data() + 1, static_cast<std::size_t>(entry[0])};
 }
 
-void append_escaped(std::string_view text, json::DecodeBuffer& out) {
-  // Six bytes is the longest escape, so the text can grow at most six times over.
-  out.reserve_more(6 * text.size() + 16);
-  const char* p = text.data();
-  const char* end = text.data() + text.size();
-  for (;;) {
-    const char* special = json::copy_plain_run(p, end, out.tail());
-    out.commit(static_cast<std::size_t>(special - p));
-    if (special == end) return;
-    const auto& entry = kEscapes.entries[static_cast<unsigned char>(*special)];
-    std::memcpy(out.tail(), entry.data() + 1, 6);
-    out.commit(static_cast<std::size_t>(entry[0]));
-    p = special + 1;
-  }
-}
-
 std::string_view number_text(const json::JsonNumber& number, NumberText& buffer) {
   char* begin = buffer.data();
   char* end = buffer.data() + buffer.size();

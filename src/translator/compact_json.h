@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +36,35 @@ std::string compact_json(const json::JsonValue& value);
 // ---------------------------------------------------------------------------------------------
 
 /// Appends the escaped bytes of `text`, without the quotation marks, to `out`: the same bytes as
-/// the pieces of write_compact_json, in one pass.
-void append_escaped(std::string_view text, json::DecodeBuffer& out);
+/// the pieces of write_compact_json, in one pass. Each byte that needs an escape is first offered
+/// to `replace` (unsigned char -> std::optional<char>), which may give a plain byte to write in
+/// its place.
+template <class Replace>
+void append_escaped(std::string_view text, json::DecodeBuffer& out, Replace replace) {
+  // Six bytes is the longest escape, so the text can grow at most six times over.
+  out.reserve_more(6 * text.size() + 16);
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  for (;;) {
+    const char* special = json::copy_plain_run(p, end, out.tail());
+    out.commit(static_cast<std::size_t>(special - p));
+    if (special == end) return;
+    auto byte = static_cast<unsigned char>(*special);
+    if (std::optional<char> plain = replace(byte)) {
+      *out.tail() = *plain;
+      out.commit(1);
+    } else {
+      // The escape is copied six bytes at a time and then counted at its own length.
+      std::memcpy(out.tail(), escape_for(byte).data(), 6);
+      out.commit(escape_for(byte).size());
+    }
+    p = special + 1;
+  }
+}
+
+inline void append_escaped(std::string_view text, json::DecodeBuffer& out) {
+  append_escaped(text, out, [](unsigned char) { return std::optional<char>(); });
+}
 
 /// A `put` for write_compact_json that joins the pieces in a buffer.
 struct JoinedPieces {

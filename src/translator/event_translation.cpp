@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "json/grammar.h"
+#include "translator/compact_json.h"
 
 namespace kestrilon::translator {
 namespace {
@@ -22,6 +23,11 @@ std::optional<std::string_view> select_envelope(std::optional<std::string_view> 
                                                 std::optional<std::string_view> envelope) {
   if (!type || *type != kEventType) return std::nullopt;
   return envelope;
+}
+
+// A carriage return and a line feed become a space; every other character stays.
+constexpr char flattened(char c) {
+  return c == '\r' || c == '\n' ? ' ' : c;
 }
 
 JsonValue one_member_record(std::string key, JsonValue value) {
@@ -142,10 +148,7 @@ std::string flatten_line_breaks(std::string_view text) {
   std::string flat(text.size(), ' ');
   // A plain loop from one buffer to another, which the compiler turns into vector code.
   char* out = flat.data();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    out[i] = c == '\r' || c == '\n' ? ' ' : c;
-  }
+  for (std::size_t i = 0; i < text.size(); ++i) out[i] = flattened(text[i]);
   return flat;
 }
 
@@ -169,6 +172,23 @@ JsonValue text_record(std::string_view envelope) {
   std::string text = flatten_line_breaks(envelope);
   text.push_back('\r');
   return one_member_record("text", JsonValue(std::move(text)));
+}
+
+void append_text_record(std::string_view envelope, json::DecodeBuffer& out) {
+  // The record has one member, so its compact form is the name, the escaped text and the escaped
+  // carriage return that ends it; line breaks are among the bytes that need escapes, so they are
+  // flattened on the way instead of in a copy beforehand.
+  constexpr std::string_view kOpen = "{\"text\":\"";
+  constexpr std::string_view kClose = "\"}";
+  out.append(kOpen.data(), kOpen.size());
+  append_escaped(envelope, out, [](unsigned char byte) -> std::optional<char> {
+    char flat = flattened(static_cast<char>(byte));
+    if (flat != static_cast<char>(byte)) return flat;
+    return std::nullopt;
+  });
+  std::string_view carriage_return = escape_for('\r');
+  out.append(carriage_return.data(), carriage_return.size());
+  out.append(kClose.data(), kClose.size());
 }
 
 std::vector<JsonValue> action_records(std::string_view envelope) {

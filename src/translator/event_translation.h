@@ -32,6 +32,9 @@ const json::JsonValue& commit_record();
 /// The third action record: {"text": the flattened envelope followed by a carriage return}.
 json::JsonValue text_record(std::string_view envelope);
 
+/// Appends to `out` the compact JSON text of text_record(envelope), without building the record.
+void append_text_record(std::string_view envelope, json::DecodeBuffer& out);
+
 /// `text` with every carriage return and every line feed replaced by one space; same length.
 std::string flatten_line_breaks(std::string_view text);
 

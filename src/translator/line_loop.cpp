@@ -65,25 +65,39 @@ Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& e
   return streams::print_to_stderr(err, pieces);
 }
 
-Result<Done, StreamError> write_action_record(streams::OutputWriter& out,
-                                              const json::JsonValue& record) {
-  // Pieces that fit in the output buffer without a line feed among them are only copied into it,
-  // so handing them over joined is the same as one by one, and much cheaper. A record too long
-  // for that takes the piece-by-piece way, which decides where its writes fall.
-  static json::DecodeBuffer joined;
-  joined.clear_and_trim(std::size_t{1} << 20);
-  write_compact_json(record, JoinedPieces{joined});
+namespace {
+
+// Hands over one record line whose compact text, without its line feed, is `rendered`. Pieces that
+// fit in the output buffer without a line feed among them are only copied into it, so handing
+// them over joined is the same as one by one, and much cheaper. A record too long for that is
+// written piece by piece (`emit_pieces(put)`), which decides where its writes fall.
+template <class EmitPieces>
+Result<Done, StreamError> hand_over_record(streams::OutputWriter& out, std::string_view rendered,
+                                           EmitPieces&& emit_pieces) {
   Result<Done, StreamError> written = Done{};
-  if (joined.view().size() < streams::kOutputBufferSize - out.buffered()) {
-    written = out.write_all(joined.view());
+  if (rendered.size() < streams::kOutputBufferSize - out.buffered()) {
+    written = out.write_all(rendered);
     if (written) written = out.write_all("\n");
   } else {
     written = streams::write_formatted(out, [&](auto&& put) {
-      if (write_compact_json(record, put)) put("\n");
+      if (emit_pieces(put)) put("\n");
     });
   }
   if (!written) return written;
   return out.flush();
+}
+
+constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+
+}  // namespace
+
+Result<Done, StreamError> write_action_record(streams::OutputWriter& out,
+                                              const json::JsonValue& record) {
+  static json::DecodeBuffer rendered;
+  rendered.clear_and_trim(kKeptCapacity);
+  write_compact_json(record, JoinedPieces{rendered});
+  return hand_over_record(out, rendered.view(),
+                          [&](auto& put) { return write_compact_json(record, put); });
 }
 
 LoopEnd run_line_loop(streams::StandardStreams& streams) {
@@ -92,6 +106,11 @@ LoopEnd run_line_loop(streams::StandardStreams& streams) {
   streams::ErrorWriter& err = streams.error();
   streams::LineBuffer line;
   RecordReader reader;
+  // The records that are the same for every event are rendered once; the text record is rendered
+  // straight from the envelope and built as a value only if it must go out piece by piece.
+  const std::string fixed_texts[] = {compact_json(key_record()), compact_json(delay_record()),
+                                     compact_json(commit_record())};
+  json::DecodeBuffer text;
 
   for (;;) {
     auto got = read_input_line(input, line);
@@ -107,22 +126,31 @@ LoopEnd run_line_loop(streams::StandardStreams& streams) {
     }
     if (!got.value()) return LoopEnd::InputEnded;
 
-    std::string_view text = trim_white_space(line.view());
-    if (text.empty()) continue;
+    std::string_view trimmed = trim_white_space(line.view());
+    if (trimmed.empty()) continue;
 
-    auto read = reader.read(text);
+    auto read = reader.read(trimmed);
     if (!read) {
       if (!report_unparseable_line(err, read.error())) return LoopEnd::NoticeFailed;
       continue;
     }
     if (!read.value()) continue;
 
-    // The records that are the same for every event are built once, not per line.
-    const json::JsonValue text_value = text_record(*read.value());
-    const json::JsonValue* records[] = {&key_record(), &delay_record(), &text_value,
-                                        &commit_record()};
-    for (const json::JsonValue* record : records) {
-      auto written = write_action_record(output, *record);
+    const std::string_view envelope = *read.value();
+    text.clear_and_trim(kKeptCapacity);
+    append_text_record(envelope, text);
+    // Each record with its rendered text; the text record has no value until one is needed.
+    const std::pair<std::string_view, const json::JsonValue*> records[] = {
+        {fixed_texts[0], &key_record()},
+        {fixed_texts[1], &delay_record()},
+        {text.view(), nullptr},
+        {fixed_texts[2], &commit_record()}};
+    for (const auto& entry : records) {
+      const json::JsonValue* record = entry.second;
+      auto written = hand_over_record(output, entry.first, [&](auto& put) {
+        return record != nullptr ? write_compact_json(*record, put)
+                                 : write_compact_json(text_record(envelope), put);
+      });
       if (written) continue;
       if (written.error().kind() == StreamErrorKind::BrokenPipe) return LoopEnd::OutputClosed;
       if (!report_stream_error(err, kWriteFailurePrefix, written.error())) {

@@ -91,6 +91,28 @@ TEST(RecordReader, RefusesExactlyAsTheValueReaderDoes) {
   }
 }
 
+// The line loop renders the text record straight from the envelope; it must be the record's own
+// compact form, byte for byte.
+TEST(AppendTextRecord, IsTheCompactFormOfTheTextRecord) {
+  std::vector<std::string> envelopes = {"",
+                                        "\n",
+                                        "\r\n",
+                                        "plain",
+                                        std::string(40, 'x') + "\r" + std::string(17, 'y'),
+                                        "q\"b\\ \x01 \xc3\xa9 \xe2\x80\xa8 \x0b\x7f/",
+                                        std::string("\0\t\b\f\x1f", 5)};
+  // Every byte value, in runs long and short around the escapes.
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte)
+    all += std::string(static_cast<std::size_t>(byte % 19), 'a') + static_cast<char>(byte);
+  envelopes.push_back(all);
+  for (const std::string& envelope : envelopes) {
+    json::DecodeBuffer rendered;
+    append_text_record(envelope, rendered);
+    EXPECT_EQ(rendered.view(), compact_json(text_record(envelope))) << envelope;
+  }
+}
+
 TEST(FlattenLineBreaks, ReplacesOnlyCarriageReturnAndLineFeed) {
   EXPECT_EQ(flatten_line_breaks("a\r\nb\n\rc"), "a  b  c");
   EXPECT_EQ(flatten_line_breaks("\v\f\xc2\x85\xe2\x80\xa8\xe2\x80\xa9"),

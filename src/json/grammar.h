@@ -70,6 +70,8 @@ class DecodeBuffer {
     data_[size_++] = byte;
   }
   std::string_view view() const { return {data_.get(), size_}; }
+  /// The bytes, for changing them in place.
+  char* data() { return data_.get(); }
   /// Where the next byte goes; writing there is allowed within the room reserve_more made.
   char* tail() { return data_.get() + size_; }
   /// Counts `count` bytes written at tail() as appended.

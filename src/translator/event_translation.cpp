@@ -215,7 +215,13 @@ Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(
   if (auto failure = json::read_json(text, handler)) {
     return Failure{json::make_parse_error(text, failure->code, failure->offset)};
   }
-  return handler.envelope();
+  std::optional<std::string_view> envelope = handler.envelope();
+  // Flattened where it lies, so that even a huge text record is never copied to flatten it.
+  if (envelope) {
+    char* bytes = envelope_.data();
+    for (std::size_t i = 0; i < envelope->size(); ++i) bytes[i] = flattened(bytes[i]);
+  }
+  return envelope;
 }
 
 }  // namespace kestrilon::translator

@@ -10,6 +10,7 @@
 #include "json/parse_error.h"
 #include "json/value.h"
 #include "support/result.h"
+#include "translator/compact_json.h"
 
 namespace kestrilon::translator {
 
@@ -35,6 +36,31 @@ json::JsonValue text_record(std::string_view envelope);
 /// Appends to `out` the compact JSON text of text_record(envelope), without building the record.
 void append_text_record(std::string_view envelope, json::DecodeBuffer& out);
 
+/// Hands the pieces of text_record(flat) to `put`, as write_compact_json would, for an envelope
+/// whose line breaks are flattened already; no copy of the text is made.
+template <class Put>
+bool write_text_record_pieces(std::string_view flat, Put&& put);
+
+// ---------------------------------------------------------------------------------------------
+
+template <class Put>
+bool write_text_record_pieces(std::string_view flat, Put&& put) {
+  // The text value is `flat` and a carriage return, which always needs an escape, so its pieces
+  // are those of `flat` with that escape before the closing quote: each piece is held back until
+  // the next one comes, and the last, the quote, goes out after the escape.
+  std::string_view held;
+  bool started = false;
+  bool ok = true;
+  auto delayed = [&](std::string_view piece) {
+    if (started) ok = ok && put(held);
+    held = piece;
+    started = true;
+    return ok;
+  };
+  return put("{") && write_compact_string("text", put) && put(":") &&
+         write_compact_string(flat, delayed) && put(escape_for('\r')) && put(held) && put("}");
+}
+
 /// `text` with every carriage return and every line feed replaced by one space; same length.
 std::string flatten_line_breaks(std::string_view text);
 
@@ -43,8 +69,9 @@ std::string flatten_line_breaks(std::string_view text);
 /// buffers are reused from line to line.
 class RecordReader {
  public:
-  /// Reads `text` as one JSON text. Returns the envelope text if it is an event record (valid until
-  /// the next call), nothing if it is any other value, or the reader's failure for `text`.
+  /// Reads `text` as one JSON text. Returns the envelope text, its line breaks already flattened,
+  /// if it is an event record (valid until the next call), nothing if it is any other value, or
+  /// the reader's failure for `text`.
   Result<std::optional<std::string_view>, json::ParseError> read(std::string_view text);
 
  private:

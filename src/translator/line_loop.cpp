@@ -1,5 +1,6 @@
 #include "translator/line_loop.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,16 +68,18 @@ Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& e
 
 namespace {
 
-// Hands over one record line whose compact text, without its line feed, is `rendered`. Pieces that
-// fit in the output buffer without a line feed among them are only copied into it, so handing
-// them over joined is the same as one by one, and much cheaper. A record too long for that is
-// written piece by piece (`emit_pieces(put)`), which decides where its writes fall.
+// Hands over one record line whose compact text, without its line feed, is `rendered` (nothing
+// when it was not rendered). Pieces that fit in the output buffer without a line feed among them
+// are only copied into it, so handing them over joined is the same as one by one, and much
+// cheaper. A record too long for that is written piece by piece (`emit_pieces(put)`), which
+// decides where its writes fall.
 template <class EmitPieces>
-Result<Done, StreamError> hand_over_record(streams::OutputWriter& out, std::string_view rendered,
+Result<Done, StreamError> hand_over_record(streams::OutputWriter& out,
+                                           std::optional<std::string_view> rendered,
                                            EmitPieces&& emit_pieces) {
   Result<Done, StreamError> written = Done{};
-  if (rendered.size() < streams::kOutputBufferSize - out.buffered()) {
-    written = out.write_all(rendered);
+  if (rendered && rendered->size() < streams::kOutputBufferSize - out.buffered()) {
+    written = out.write_all(*rendered);
     if (written) written = out.write_all("\n");
   } else {
     written = streams::write_formatted(out, [&](auto&& put) {
@@ -136,20 +139,27 @@ LoopEnd run_line_loop(streams::StandardStreams& streams) {
     }
     if (!read.value()) continue;
 
+    // Flattened already by the reader.
     const std::string_view envelope = *read.value();
-    text.clear_and_trim(kKeptCapacity);
-    append_text_record(envelope, text);
+    // A text record can fit the output buffer only if the envelope does; a longer one goes out
+    // piece by piece anyway, and rendering it first would only cost memory.
+    std::optional<std::string_view> rendered_text;
+    if (envelope.size() < streams::kOutputBufferSize) {
+      text.clear_and_trim(kKeptCapacity);
+      append_text_record(envelope, text);
+      rendered_text = text.view();
+    }
     // Each record with its rendered text; the text record has no value until one is needed.
-    const std::pair<std::string_view, const json::JsonValue*> records[] = {
+    const std::pair<std::optional<std::string_view>, const json::JsonValue*> records[] = {
         {fixed_texts[0], &key_record()},
         {fixed_texts[1], &delay_record()},
-        {text.view(), nullptr},
+        {rendered_text, nullptr},
         {fixed_texts[2], &commit_record()}};
     for (const auto& entry : records) {
       const json::JsonValue* record = entry.second;
       auto written = hand_over_record(output, entry.first, [&](auto& put) {
         return record != nullptr ? write_compact_json(*record, put)
-                                 : write_compact_json(text_record(envelope), put);
+                                 : write_text_record_pieces(envelope, put);
       });
       if (written) continue;
       if (written.error().kind() == StreamErrorKind::BrokenPipe) return LoopEnd::OutputClosed;

@@ -110,6 +110,19 @@ TEST(AppendTextRecord, IsTheCompactFormOfTheTextRecord) {
     json::DecodeBuffer rendered;
     append_text_record(envelope, rendered);
     EXPECT_EQ(rendered.view(), compact_json(text_record(envelope))) << envelope;
+
+    // A record too long to render goes out in pieces; they must be the record's own pieces.
+    auto collect = [](std::vector<std::string>& pieces) {
+      return [&pieces](std::string_view piece) {
+        pieces.emplace_back(piece);
+        return true;
+      };
+    };
+    std::vector<std::string> expected;
+    std::vector<std::string> actual;
+    write_compact_json(text_record(envelope), collect(expected));
+    write_text_record_pieces(flatten_line_breaks(envelope), collect(actual));
+    EXPECT_EQ(actual, expected) << envelope;
   }
 }
 

@@ -4,11 +4,15 @@
 // only a few members can use one that keeps just those and lets the rest pass without allocating.
 //
 // A handler provides:
-//   void null_value();  void boolean_value(bool);  void number_value(const NumberToken&);
-//   std::string* string_begin();  void string_end();   // the sink for the decoded bytes, or
-//   nullptr std::string* key_begin();     void key_end();      // the same for an object key void
-//   array_begin();  void array_end();  void object_begin();  void object_end();
-// A sink is appended to; the handler clears it beforehand if it wants only the new string.
+//   void null_value();
+//   void boolean_value(bool);
+//   void number_value(const NumberToken&);
+//   Sink* string_begin(std::size_t max_length);  void string_end();
+//   Sink* key_begin(std::size_t max_length);     void key_end();
+//   void array_begin();  void array_end();  void object_begin();  void object_end();
+// A sink receives a string's decoded bytes: std::string, or DecodeBuffer, which is filled in
+// blocks; a null sink means the string is checked but not kept. It is appended to, so the handler
+// clears it first if it wants only the new string. `max_length` bounds the decoded length.
 //
 // Reported offsets follow two conventions. A failure "at a byte" is reported at that byte's offset
 // plus one, i.e. counting the byte; a failure "at the end" is reported at the text's length. So the

@@ -30,6 +30,11 @@ Result<std::size_t, StreamError> read_block(Platform& platform, std::span<char> 
 }  // namespace
 
 Result<std::size_t, StreamError> InputReader::read_until_line_feed(LineBuffer& line) {
+  if (pending_error_) {
+    const StreamError error = *pending_error_;
+    pending_error_.reset();
+    return Failure{error};
+  }
   const std::size_t start = line.size();
   std::optional<StreamError> read_error;
 
@@ -64,6 +69,9 @@ Result<std::size_t, StreamError> InputReader::read_until_line_feed(LineBuffer& l
   // The bytes of an invalid line stay consumed, so a later call goes on after its line feed.
   if (!is_valid_utf8(line.view().substr(start))) {
     line.truncate(start);
+    // The read error is the next call's answer: the caller may skip the invalid line and read
+    // on, and must not then take the rest of the cut line for a line of its own.
+    pending_error_ = read_error;
     return Failure{StreamError::fixed(FixedError::InvalidUtf8)};
   }
   if (read_error) return Failure{*read_error};

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "streams/line_buffer.h"
 #include "streams/platform.h"
@@ -24,8 +25,9 @@ class InputReader {
   /// Appends to `line` the input's bytes up to and including the next line feed, or up to the end
   /// of input. Returns the number of bytes appended (0: end of input), or an error. On success the
   /// appended bytes are valid UTF-8; when they are not, `line` is cut back to its former length and
-  /// the error is FixedError::InvalidUtf8, which wins over a read error met on the same line. End of
-  /// file, a broken pipe and an invalid handle read as end of input; interrupted reads are repeated.
+  /// the error is FixedError::InvalidUtf8, which wins over a read error met on the same line; that
+  /// read error is then the result of the next call. End of file, a broken pipe and an invalid
+  /// handle read as end of input; interrupted reads are repeated.
   Result<std::size_t, StreamError> read_until_line_feed(LineBuffer& line);
 
  private:
@@ -33,6 +35,7 @@ class InputReader {
   std::array<char, kInputBufferSize> buffer_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
+  std::optional<StreamError> pending_error_;
 };
 
 }  // namespace kestrilon::streams

@@ -1,0 +1,75 @@
+// Fuzzes the JSON reader with any bytes. An accepted text must come back from its compact form as
+// an equal value, and that form must be stable; a refused text must name a position inside it. The
+// record reader of the line loop runs on the same grammar with its own handler: it must refuse
+// exactly the same texts with exactly the same error, and select the same envelope (which it hands
+// over flattened).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "json/reader.h"
+#include "translator/compact_json.h"
+#include "translator/event_translation.h"
+
+namespace {
+
+using kestrilon::json::ParseError;
+
+void require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "reader fuzz: %s\n", what);
+  std::abort();
+}
+
+// The error must point into the text: its line exists and its column stays on that line, and
+// the offset they stand for lies between 0 and the text's length.
+void check_position(std::string_view text, const ParseError& error) {
+  require(error.line >= 1, "line below 1");
+  std::size_t line_start = 0;
+  for (std::uint64_t line = 1; line < error.line; ++line) {
+    const std::size_t feed = text.find('\n', line_start);
+    require(feed != std::string_view::npos, "line beyond the text");
+    line_start = feed + 1;
+  }
+  require(error.column <= text.size() - line_start, "column beyond the text");
+  const std::string_view reported = text.substr(line_start, error.column);
+  // The column counts bytes on the reported line: up to the offset no further line feed comes,
+  // save the reported byte itself when that is the line feed.
+  require(reported.find('\n') == std::string_view::npos, "column crosses a line feed");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto parsed = kestrilon::json::parse_json(text);
+
+  // Kept across inputs, as the line loop keeps it across lines, so reused buffers are fuzzed too.
+  static kestrilon::translator::RecordReader record_reader;
+  const auto selected = record_reader.read(text);
+
+  if (!parsed) {
+    require(!selected, "the record reader accepts what the reader refuses");
+    require(selected.error() == parsed.error(), "the two handlers report different errors");
+    check_position(text, parsed.error());
+    return 0;
+  }
+  require(selected.ok(), "the record reader refuses what the reader accepts");
+  // The record reader hands the envelope over with its line breaks flattened already.
+  const auto envelope = kestrilon::translator::event_envelope(parsed.value());
+  require(selected.value().has_value() == envelope.has_value(),
+          "the record reader selects another record");
+  require(!envelope || *selected.value() == kestrilon::translator::flatten_line_breaks(*envelope),
+          "the record reader selects another envelope");
+
+  const std::string compact = kestrilon::translator::compact_json(parsed.value());
+  const auto again = kestrilon::json::parse_json(compact);
+  require(again.ok(), "the compact form does not read back");
+  require(again.value() == parsed.value(), "the compact form reads back as another value");
+  require(kestrilon::translator::compact_json(again.value()) == compact,
+          "the compact form is not stable");
+  return 0;
+}

@@ -7,12 +7,12 @@
 //   void null_value();
 //   void boolean_value(bool);
 //   void number_value(const NumberToken&);
-//   Sink* string_begin(std::size_t max_length);  void string_end();
-//   Sink* key_begin(std::size_t max_length);     void key_end();
+//   Sink* string_begin();  void string_end();
+//   Sink* key_begin();     void key_end();
 //   void array_begin();  void array_end();  void object_begin();  void object_end();
 // A sink receives a string's decoded bytes: std::string, or DecodeBuffer, which is filled in
 // blocks; a null sink means the string is checked but not kept. It is appended to, so the handler
-// clears it first if it wants only the new string. `max_length` bounds the decoded length.
+// clears it first if it wants only the new string.
 //
 // Reported offsets follow two conventions. A failure "at a byte" is reported at that byte's offset
 // plus one, i.e. counting the byte; a failure "at the end" is reported at the text's length. So the
@@ -68,10 +68,6 @@ class DecodeBuffer {
     reserve_more(count);
     std::memcpy(data_.get() + size_, bytes, count);
     size_ += count;
-  }
-  void push_back(char byte) {
-    reserve_more(1);
-    data_[size_++] = byte;
   }
   std::string_view view() const { return {data_.get(), size_}; }
   /// The bytes, for changing them in place.
@@ -279,7 +275,7 @@ class Grammar {
     if (p == end_) return fail_at_end(Code::EndInsideValue);
     switch (*p) {
       case '"': {
-        p = read_string(p, handler_.string_begin(remaining(p)));
+        p = read_string(p, handler_.string_begin());
         if (p != nullptr) handler_.string_end();
         return p;
       }
@@ -515,7 +511,7 @@ class Grammar {
     if (*p != '}') {
       if (*p != '"') return fail_at(Code::KeyNotString, p);
       for (;;) {
-        p = read_string(p, handler_.key_begin(remaining(p)));
+        p = read_string(p, handler_.key_begin());
         if (p == nullptr) return nullptr;
         handler_.key_end();
         p = skip_whitespace(p);

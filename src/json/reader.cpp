@@ -55,13 +55,13 @@ class ValueBuilder {
   void boolean_value(bool value) { put(JsonValue(value)); }
   void number_value(const NumberToken& token) { put(JsonValue(to_json_number(token))); }
 
-  std::string* string_begin(std::size_t) {
+  std::string* string_begin() {
     scratch_.clear();
     return &scratch_;
   }
   void string_end() { put(JsonValue(std::move(scratch_))); }
 
-  std::string* key_begin(std::size_t) {
+  std::string* key_begin() {
     frames_.back().key.clear();
     return &frames_.back().key;
   }

@@ -49,15 +49,15 @@ class EventMemberHandler {
   void boolean_value(bool) { member_value_not_string(); }
   void number_value(const json::NumberToken&) { member_value_not_string(); }
 
-  Sink* string_begin(std::size_t max_length) {
+  Sink* string_begin() {
     if (!at_top_member()) return nullptr;
     switch (current_) {
       case Member::Type:
         type_is_string_ = true;
-        return start(type_, max_length);
+        return start(type_);
       case Member::Envelope:
         envelope_is_string_ = true;
-        return start(envelope_, max_length);
+        return start(envelope_);
       case Member::Other:
         return nullptr;
     }
@@ -65,9 +65,9 @@ class EventMemberHandler {
   }
   void string_end() {}
 
-  Sink* key_begin(std::size_t max_length) {
+  Sink* key_begin() {
     if (!at_top_member()) return nullptr;
-    return start(key_, max_length);
+    return start(key_);
   }
   void key_end() {
     if (!at_top_member()) return;
@@ -96,7 +96,7 @@ class EventMemberHandler {
 
   bool at_top_member() const { return top_member_; }
 
-  static Sink* start(Sink& sink, std::size_t) {
+  static Sink* start(Sink& sink) {
     sink.clear();
     return &sink;
   }

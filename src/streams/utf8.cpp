@@ -9,6 +9,18 @@
 #include <emmintrin.h>
 #endif
 
+// Where the compiler can build a function for a later instruction set than the rest of the program,
+// a block-wise check is chosen at run time on processors that have it.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define KESTRILON_UTF8_VECTOR 1
+#else
+#define KESTRILON_UTF8_VECTOR 0
+#endif
+
+#if KESTRILON_UTF8_VECTOR
+#include <tmmintrin.h>
+#endif
+
 namespace kestrilon::streams {
 namespace {
 
@@ -60,9 +72,144 @@ Lead classify_lead(Byte lead) {
   return {0, 0, 0};
 }
 
+#if KESTRILON_UTF8_VECTOR
+
+// The block-wise check looks at every byte together with the one, two and three bytes before it.
+// Each malformed shape shows in the pair (byte before, byte): three table lookups, by the high and
+// low half of the byte before and the high half of the byte, each give the set of shapes that the
+// half allows, and a shape is present where all three allow it. The one shape a pair cannot judge,
+// a continuation byte after a continuation byte, is right exactly where the byte is the third or
+// fourth of a sequence, which the bytes two and three back tell.
+namespace shape {
+constexpr Byte kTooShort = 1 << 0;      // a lead byte followed by a lead byte or ASCII
+constexpr Byte kTooLong = 1 << 1;       // ASCII followed by a continuation byte
+constexpr Byte kOverlong3 = 1 << 2;     // E0 80 to E0 9F
+constexpr Byte kTooLarge = 1 << 3;      // F4 90 and above, F5 and above
+constexpr Byte kSurrogate = 1 << 4;     // ED A0 to ED BF
+constexpr Byte kOverlong2 = 1 << 5;     // C0 and C1 followed by a continuation byte
+constexpr Byte kTooLarge1000 = 1 << 6;  // F5 to FF followed by 80 to 8F
+constexpr Byte kOverlong4 = 1 << 6;     // F0 80 to F0 8F; shares its bit, the lead byte differs
+constexpr Byte kTwoConts = 1 << 7;      // a continuation byte followed by one
+constexpr Byte kCarry = kTooShort | kTooLong | kTwoConts;  // decided by the high halves alone
+}  // namespace shape
+
+[[gnu::target("ssse3")]] inline __m128i lookup(__m128i halves, const Byte (&table)[16]) {
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)), halves);
+}
+
+[[gnu::target("ssse3")]] inline __m128i high_halves(__m128i bytes) {
+  return _mm_and_si128(_mm_srli_epi16(bytes, 4), _mm_set1_epi8(0x0F));
+}
+
+using namespace shape;
+
+constexpr Byte kByte1High[16] = {
+    // 0_______ : ASCII
+    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+    // 10______ : continuation
+    kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+    // 1100____ : C0 to CF
+    kTooShort | kOverlong2,
+    // 1101____
+    kTooShort,
+    // 1110____
+    kTooShort | kOverlong3 | kSurrogate,
+    // 1111____
+    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+
+constexpr Byte kByte1Low[16] = {
+    // ____0000
+    kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+    // ____0001
+    kCarry | kOverlong2,
+    // ____001_
+    kCarry, kCarry,
+    // ____0100
+    kCarry | kTooLarge,
+    // ____0101 to ____1111
+    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+    // ____1101
+    kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000};
+
+constexpr Byte kByte2High[16] = {
+    // 0_______ : ASCII
+    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+    // 1000____
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+    // 1001____
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+    // 101_____
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    // 11______ : a lead byte
+    kTooShort, kTooShort, kTooShort, kTooShort};
+
+// Checks 16 bytes with the 16 before them; returns a non-zero byte where a shape is malformed.
+[[gnu::target("ssse3")]] inline __m128i block_errors(__m128i block, __m128i previous) {
+  const __m128i before1 = _mm_alignr_epi8(block, previous, 15);
+  const __m128i shapes =
+      _mm_and_si128(_mm_and_si128(lookup(high_halves(before1), kByte1High),
+                                  lookup(_mm_and_si128(before1, _mm_set1_epi8(0x0F)), kByte1Low)),
+                    lookup(high_halves(block), kByte2High));
+  // A byte two back at E0 or above, or three back at F0 or above, makes this byte a third or
+  // fourth one: the saturating subtraction leaves the top bit set exactly then.
+  const __m128i before2 = _mm_alignr_epi8(block, previous, 14);
+  const __m128i before3 = _mm_alignr_epi8(block, previous, 13);
+  const __m128i later_byte =
+      _mm_or_si128(_mm_subs_epu8(before2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80))),
+                   _mm_subs_epu8(before3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80))));
+  return _mm_xor_si128(_mm_and_si128(later_byte, _mm_set1_epi8(static_cast<char>(0x80))), shapes);
+}
+
+// Non-zero where the block ends inside a sequence: a lead byte among its last three bytes that
+// needs more bytes than are left.
+[[gnu::target("ssse3")]] inline __m128i unfinished(__m128i block) {
+  const __m128i limits =
+      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
+                    static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
+  return _mm_subs_epu8(block, limits);
+}
+
+[[gnu::target("ssse3")]] bool is_valid_utf8_ssse3(const Byte* p, const Byte* end) {
+  __m128i previous = _mm_setzero_si128();
+  __m128i errors = _mm_setzero_si128();
+  __m128i pending = _mm_setzero_si128();
+  auto check = [&](__m128i block) {
+    if (_mm_movemask_epi8(block) == 0) {
+      // All ASCII: only a sequence left open by the block before can be wrong.
+      errors = _mm_or_si128(errors, pending);
+      pending = _mm_setzero_si128();
+    } else {
+      errors = _mm_or_si128(errors, block_errors(block, previous));
+      pending = unfinished(block);
+    }
+    previous = block;
+  };
+  while (end - p >= 16) {
+    check(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    p += 16;
+  }
+  if (p != end) {
+    // The last bytes are checked in a block padded with ASCII, which closes off any open sequence.
+    alignas(16) Byte last[16] = {};
+    std::memcpy(last, p, static_cast<std::size_t>(end - p));
+    check(_mm_load_si128(reinterpret_cast<const __m128i*>(last)));
+  }
+  errors = _mm_or_si128(errors, pending);
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) == 0xFFFF;
+}
+
+#endif
+
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
+namespace utf8_detail {
+
+bool is_valid_utf8_portable(std::string_view bytes) {
   const auto* p = reinterpret_cast<const Byte*>(bytes.data());
   const Byte* const end = p + bytes.size();
   while (p != end) {
@@ -80,6 +227,36 @@ bool is_valid_utf8(std::string_view bytes) {
     p += lead.length;
   }
   return true;
+}
+
+#if KESTRILON_UTF8_VECTOR
+bool vector_check_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+}
+bool is_valid_utf8_vector(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const Byte*>(bytes.data());
+  return is_valid_utf8_ssse3(p, p + bytes.size());
+}
+#else
+bool vector_check_available() {
+  return false;
+}
+bool is_valid_utf8_vector(std::string_view bytes) {
+  return is_valid_utf8_portable(bytes);
+}
+#endif
+
+}  // namespace utf8_detail
+
+namespace {
+// Decided once, before main runs.
+const bool kVectorCheck = utf8_detail::vector_check_available();
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  return kVectorCheck ? utf8_detail::is_valid_utf8_vector(bytes)
+                      : utf8_detail::is_valid_utf8_portable(bytes);
 }
 
 }  // namespace kestrilon::streams

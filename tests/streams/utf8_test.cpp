@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -94,6 +97,75 @@ TEST(Utf8, LongMixedTextAcrossFastPathBlocks) {
     std::string broken = text;
     broken[at] = '\xff';
     EXPECT_FALSE(check_exact(broken)) << at;
+  }
+}
+
+// The block-wise check must agree with the byte-wise one on every input. Every pair of bytes is
+// tried at each place around a block edge, after ASCII or a complete character; every triple that
+// starts with a three- or four-byte lead across the edge; then random strings of whole characters
+// with stray bytes among them.
+TEST(Utf8, BlockWiseCheckAgreesWithByteWiseCheck) {
+  if (!utf8_detail::vector_check_available()) GTEST_SKIP() << "no block-wise check here";
+  auto expect_agreement = [](std::string_view text) {
+    ASSERT_EQ(utf8_detail::is_valid_utf8_vector(text), utf8_detail::is_valid_utf8_portable(text))
+        << testing::PrintToString(std::string(text));
+  };
+  std::string text;
+  for (const std::string_view before : {"", "x", "\xc3\xa9"}) {
+    for (std::size_t offset = 0; offset <= 17; ++offset) {
+      const std::string prefix = std::string(offset, 'a') + std::string(before);
+      for (std::uint32_t bytes = 0; bytes < (1u << 16); ++bytes) {
+        text = prefix;
+        text += static_cast<char>(bytes >> 8);
+        text += static_cast<char>(bytes & 0xFF);
+        expect_agreement(text);
+      }
+    }
+  }
+  for (const std::size_t offset : {std::size_t{0}, std::size_t{13}, std::size_t{14}}) {
+    const std::string prefix(offset, 'a');
+    for (std::uint32_t bytes = 0xE00000; bytes < (1u << 24); ++bytes) {
+      text = prefix;
+      text += static_cast<char>(bytes >> 16);
+      text += static_cast<char>((bytes >> 8) & 0xFF);
+      text += static_cast<char>(bytes & 0xFF);
+      expect_agreement(text);
+    }
+  }
+  // Whole characters, mostly, with a stray byte now and then.
+  const std::string_view pieces[] = {"a",
+                                     "abcdefghijklmnopq",
+                                     "\xc3\xa9",
+                                     "\xdf\xbf",
+                                     "\xe0\xa0\x80",
+                                     "\xe2\x98\x83",
+                                     "\xed\x9f\xbf",
+                                     "\xee\x80\x80",
+                                     "\xf0\x90\x80\x80",
+                                     "\xf0\x9f\x98\x80",
+                                     "\xf4\x8f\xbf\xbf",
+                                     "\x80",
+                                     "\xbf",
+                                     "\xc1",
+                                     "\xe0",
+                                     "\xed",
+                                     "\xf0",
+                                     "\xf4",
+                                     "\xf5",
+                                     "\xff"};
+  std::mt19937 random(20261220);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  std::bernoulli_distribution stray(0.02);
+  std::uniform_int_distribution<std::size_t> count(1, 40);
+  for (int round = 0; round < 200000; ++round) {
+    text.clear();
+    for (std::size_t i = count(random); i > 0; --i) {
+      std::size_t which = pick(random);
+      // Stray bytes are the last pieces; most rounds have none.
+      while (which >= 11 && !stray(random)) which = pick(random) % 11;
+      text += pieces[which];
+    }
+    expect_agreement(text);
   }
 }
 

@@ -10,7 +10,7 @@
 #endif
 
 // Where the compiler can build a function for a later instruction set than the rest of the program,
-// a block-wise check is chosen at run time on processors that have it.
+// a block-wise check with AVX2 is chosen at run time on processors that have it.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define KESTRILON_UTF8_VECTOR 1
 #else
@@ -18,7 +18,7 @@
 #endif
 
 #if KESTRILON_UTF8_VECTOR
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace kestrilon::streams {
@@ -93,12 +93,26 @@ constexpr Byte kTwoConts = 1 << 7;      // a continuation byte followed by one
 constexpr Byte kCarry = kTooShort | kTooLong | kTwoConts;  // decided by the high halves alone
 }  // namespace shape
 
-[[gnu::target("ssse3")]] inline __m128i lookup(__m128i halves, const Byte (&table)[16]) {
-  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)), halves);
+#define KESTRILON_VECTOR_FUNCTION [[gnu::target("avx2"), gnu::always_inline]] inline
+
+// The table's entry for each byte's value in 0 to 15; the table serves both 16-byte lanes.
+KESTRILON_VECTOR_FUNCTION __m256i lookup(__m256i halves, const Byte (&table)[16]) {
+  const __m256i entries =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+  return _mm256_shuffle_epi8(entries, halves);
 }
 
-[[gnu::target("ssse3")]] inline __m128i high_halves(__m128i bytes) {
-  return _mm_and_si128(_mm_srli_epi16(bytes, 4), _mm_set1_epi8(0x0F));
+KESTRILON_VECTOR_FUNCTION __m256i high_halves(__m256i bytes) {
+  return _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));
+}
+
+// Each byte of `block` replaced by the one `distance` places before it, reaching back into
+// `previous`. The byte shift works within 16-byte lanes, so the lane before each lane is put
+// beside it first.
+template <int kDistance>
+KESTRILON_VECTOR_FUNCTION __m256i bytes_before(__m256i block, __m256i previous) {
+  const __m256i lanes_before = _mm256_permute2x128_si256(previous, block, 0x21);
+  return _mm256_alignr_epi8(block, lanes_before, 16 - kDistance);
 }
 
 using namespace shape;
@@ -148,60 +162,65 @@ constexpr Byte kByte2High[16] = {
     // 11______ : a lead byte
     kTooShort, kTooShort, kTooShort, kTooShort};
 
-// Checks 16 bytes with the 16 before them; returns a non-zero byte where a shape is malformed.
-[[gnu::target("ssse3")]] inline __m128i block_errors(__m128i block, __m128i previous) {
-  const __m128i before1 = _mm_alignr_epi8(block, previous, 15);
-  const __m128i shapes =
-      _mm_and_si128(_mm_and_si128(lookup(high_halves(before1), kByte1High),
-                                  lookup(_mm_and_si128(before1, _mm_set1_epi8(0x0F)), kByte1Low)),
-                    lookup(high_halves(block), kByte2High));
+// Checks 32 bytes with the 32 before them; returns a non-zero byte where a shape is malformed.
+KESTRILON_VECTOR_FUNCTION __m256i block_errors(__m256i block, __m256i previous) {
+  const __m256i before1 = bytes_before<1>(block, previous);
+  const __m256i shapes = _mm256_and_si256(
+      _mm256_and_si256(lookup(high_halves(before1), kByte1High),
+                       lookup(_mm256_and_si256(before1, _mm256_set1_epi8(0x0F)), kByte1Low)),
+      lookup(high_halves(block), kByte2High));
   // A byte two back at E0 or above, or three back at F0 or above, makes this byte a third or
   // fourth one: the saturating subtraction leaves the top bit set exactly then.
-  const __m128i before2 = _mm_alignr_epi8(block, previous, 14);
-  const __m128i before3 = _mm_alignr_epi8(block, previous, 13);
-  const __m128i later_byte =
-      _mm_or_si128(_mm_subs_epu8(before2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80))),
-                   _mm_subs_epu8(before3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80))));
-  return _mm_xor_si128(_mm_and_si128(later_byte, _mm_set1_epi8(static_cast<char>(0x80))), shapes);
+  const __m256i later_byte =
+      _mm256_or_si256(_mm256_subs_epu8(bytes_before<2>(block, previous),
+                                       _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80))),
+                      _mm256_subs_epu8(bytes_before<3>(block, previous),
+                                       _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80))));
+  return _mm256_xor_si256(_mm256_and_si256(later_byte, _mm256_set1_epi8(static_cast<char>(0x80))),
+                          shapes);
 }
 
 // Non-zero where the block ends inside a sequence: a lead byte among its last three bytes that
 // needs more bytes than are left.
-[[gnu::target("ssse3")]] inline __m128i unfinished(__m128i block) {
-  const __m128i limits =
-      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
-                    static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
-  return _mm_subs_epu8(block, limits);
+KESTRILON_VECTOR_FUNCTION __m256i unfinished(__m256i block) {
+  constexpr char kAny = -1;
+  const __m256i limits = _mm256_setr_epi8(
+      kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny,
+      kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny,
+      static_cast<char>(0xF0 - 1), static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
+  return _mm256_subs_epu8(block, limits);
 }
 
-[[gnu::target("ssse3")]] bool is_valid_utf8_ssse3(const Byte* p, const Byte* end) {
-  __m128i previous = _mm_setzero_si128();
-  __m128i errors = _mm_setzero_si128();
-  __m128i pending = _mm_setzero_si128();
-  auto check = [&](__m128i block) {
-    if (_mm_movemask_epi8(block) == 0) {
-      // All ASCII: only a sequence left open by the block before can be wrong.
-      errors = _mm_or_si128(errors, pending);
-      pending = _mm_setzero_si128();
-    } else {
-      errors = _mm_or_si128(errors, block_errors(block, previous));
-      pending = unfinished(block);
-    }
-    previous = block;
-  };
-  while (end - p >= 16) {
-    check(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    p += 16;
+// The state carried from one block to the next.
+struct BlockState {
+  __m256i previous;
+  __m256i errors;
+  __m256i pending;
+};
+
+KESTRILON_VECTOR_FUNCTION void check_block(BlockState& state, __m256i block) {
+  state.errors = _mm256_or_si256(state.errors, block_errors(block, state.previous));
+  state.pending = unfinished(block);
+  state.previous = block;
+}
+
+[[gnu::target("avx2")]] bool is_valid_utf8_avx2(const Byte* p, const Byte* end) {
+  BlockState state{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  while (end - p >= 32) {
+    check_block(state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    p += 32;
   }
   if (p != end) {
     // The last bytes are checked in a block padded with ASCII, which closes off any open sequence.
-    alignas(16) Byte last[16] = {};
+    alignas(32) Byte last[32] = {};
     std::memcpy(last, p, static_cast<std::size_t>(end - p));
-    check(_mm_load_si128(reinterpret_cast<const __m128i*>(last)));
+    check_block(state, _mm256_load_si256(reinterpret_cast<const __m256i*>(last)));
   }
-  errors = _mm_or_si128(errors, pending);
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) == 0xFFFF;
+  const __m256i errors = _mm256_or_si256(state.errors, state.pending);
+  return _mm256_testz_si256(errors, errors) != 0;
 }
+
+#undef KESTRILON_VECTOR_FUNCTION
 
 #endif
 
@@ -232,11 +251,11 @@ bool is_valid_utf8_portable(std::string_view bytes) {
 #if KESTRILON_UTF8_VECTOR
 bool vector_check_available() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3");
+  return __builtin_cpu_supports("avx2");
 }
 bool is_valid_utf8_vector(std::string_view bytes) {
   const auto* p = reinterpret_cast<const Byte*>(bytes.data());
-  return is_valid_utf8_ssse3(p, p + bytes.size());
+  return is_valid_utf8_avx2(p, p + bytes.size());
 }
 #else
 bool vector_check_available() {

@@ -112,8 +112,10 @@ TEST(Utf8, BlockWiseCheckAgreesWithByteWiseCheck) {
   };
   std::string text;
   for (const std::string_view before : {"", "x", "\xc3\xa9"}) {
-    for (std::size_t offset = 0; offset <= 17; ++offset) {
-      const std::string prefix = std::string(offset, 'a') + std::string(before);
+    // Around the start, the middle of a 32-byte block and its end.
+    for (const int offset : {0, 1, 2, 3, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33}) {
+      const std::string prefix =
+          std::string(static_cast<std::size_t>(offset), 'a') + std::string(before);
       for (std::uint32_t bytes = 0; bytes < (1u << 16); ++bytes) {
         text = prefix;
         text += static_cast<char>(bytes >> 8);
@@ -122,8 +124,8 @@ TEST(Utf8, BlockWiseCheckAgreesWithByteWiseCheck) {
       }
     }
   }
-  for (const std::size_t offset : {std::size_t{0}, std::size_t{13}, std::size_t{14}}) {
-    const std::string prefix(offset, 'a');
+  for (const int offset : {0, 13, 14, 29, 30, 31}) {
+    const std::string prefix(static_cast<std::size_t>(offset), 'a');
     for (std::uint32_t bytes = 0xE00000; bytes < (1u << 24); ++bytes) {
       text = prefix;
       text += static_cast<char>(bytes >> 16);
@@ -156,7 +158,7 @@ TEST(Utf8, BlockWiseCheckAgreesWithByteWiseCheck) {
   std::mt19937 random(20261220);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   std::bernoulli_distribution stray(0.02);
-  std::uniform_int_distribution<std::size_t> count(1, 40);
+  std::uniform_int_distribution<std::size_t> count(1, 60);
   for (int round = 0; round < 200000; ++round) {
     text.clear();
     for (std::size_t i = count(random); i > 0; --i) {

@@ -269,9 +269,9 @@ class Grammar {
   }
 
   // Inlined into every container loop, so that a scalar member costs no call; only the containers
-  // recurse.
+  // recurse. Compact texts have no whitespace between tokens, so it is dealt with out of line,
+  // when the byte where a value should start turns out to be whitespace.
   [[gnu::always_inline]] const char* read_value(const char* p) {
-    p = skip_whitespace(p);
     if (p == end_) return fail_at_end(Code::EndInsideValue);
     switch (*p) {
       case '"': {
@@ -307,9 +307,21 @@ class Grammar {
       case '8':
       case '9':
         return read_number(p);
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        return read_value_after_whitespace(p);
       default:
         return fail_at(Code::ValueMissing, p);
     }
+  }
+
+  // On whitespace where a value should start.
+  [[gnu::noinline]] const char* read_value_after_whitespace(const char* p) {
+    p = skip_whitespace(p);
+    if (p == end_) return fail_at_end(Code::EndInsideValue);
+    return read_value(p);
   }
 
   // The first letter has been looked at; each further byte is consumed, then compared.
@@ -475,6 +487,10 @@ class Grammar {
     return p;
   }
 
+  // True when p is on `expected`; the loops below take that as the compact form's path, which
+  // needs no whitespace skipped and no end check besides this one.
+  bool is_at(const char* p, char expected) const { return p != end_ && *p == expected; }
+
   // On the opening `[`: the budget is taken before the bracket is consumed, so the bracket that
   // would exhaust it is the one refused.
   [[gnu::noinline]] const char* read_array(const char* p) {
@@ -487,13 +503,22 @@ class Grammar {
       for (;;) {
         p = read_value(p);
         if (p == nullptr) return nullptr;
-        p = skip_whitespace(p);
-        if (p == end_) return fail_at_end(Code::EndInsideArray);
-        if (*p == ']') break;
-        if (*p != ',') return fail_at(Code::ArraySeparatorMissing, p);
-        p = skip_whitespace(p + 1);
-        if (p == end_) return fail_at_end(Code::EndInsideValue);
-        if (*p == ']') return fail_at(Code::CommaBeforeClose, p);
+        if (is_at(p, ',')) {
+          ++p;
+        } else {
+          p = skip_whitespace(p);
+          if (p == end_) return fail_at_end(Code::EndInsideArray);
+          if (*p == ']') break;
+          if (*p != ',') return fail_at(Code::ArraySeparatorMissing, p);
+          ++p;
+        }
+        // After the comma: whitespace, then the next value, which read_value reads; only the
+        // close that would follow it needs a look here.
+        if (p == end_ || *p == ']' || grammar_detail::is_whitespace(*p)) {
+          p = skip_whitespace(p);
+          if (p == end_) return fail_at_end(Code::EndInsideValue);
+          if (*p == ']') return fail_at(Code::CommaBeforeClose, p);
+        }
       }
     }
     ++budget_;
@@ -514,19 +539,28 @@ class Grammar {
         p = read_string(p, handler_.key_begin());
         if (p == nullptr) return nullptr;
         handler_.key_end();
-        p = skip_whitespace(p);
-        if (p == end_) return fail_at_end(Code::EndInsideObject);
-        if (*p != ':') return fail_at(Code::ColonMissing, p);
+        if (!is_at(p, ':')) {
+          p = skip_whitespace(p);
+          if (p == end_) return fail_at_end(Code::EndInsideObject);
+          if (*p != ':') return fail_at(Code::ColonMissing, p);
+        }
         p = read_value(p + 1);
         if (p == nullptr) return nullptr;
-        p = skip_whitespace(p);
-        if (p == end_) return fail_at_end(Code::EndInsideObject);
-        if (*p == '}') break;
-        if (*p != ',') return fail_at(Code::ObjectSeparatorMissing, p);
-        p = skip_whitespace(p + 1);
-        if (p == end_) return fail_at_end(Code::EndInsideValue);
-        if (*p == '}') return fail_at(Code::CommaBeforeClose, p);
-        if (*p != '"') return fail_at(Code::KeyNotString, p);
+        if (is_at(p, ',')) {
+          ++p;
+        } else {
+          p = skip_whitespace(p);
+          if (p == end_) return fail_at_end(Code::EndInsideObject);
+          if (*p == '}') break;
+          if (*p != ',') return fail_at(Code::ObjectSeparatorMissing, p);
+          ++p;
+        }
+        if (!is_at(p, '"')) {
+          p = skip_whitespace(p);
+          if (p == end_) return fail_at_end(Code::EndInsideValue);
+          if (*p == '}') return fail_at(Code::CommaBeforeClose, p);
+          if (*p != '"') return fail_at(Code::KeyNotString, p);
+        }
       }
     }
     ++budget_;

@@ -64,6 +64,35 @@ TEST(Reader, RefusesStructuralFaultsAtTheOffendingByte) {
   });
 }
 
+// Whitespace between tokens takes a different path through the reader than compact text, so the
+// same faults are tried with whitespace at each place where it can stand.
+TEST(Reader, RefusesStructuralFaultsAmongWhitespace) {
+  expect_refusals({
+      {"[1 ,]", "trailing comma at line 1 column 5"},
+      {"[1, ]", "trailing comma at line 1 column 5"},
+      {"[1,\t", "EOF while parsing a value at line 1 column 4"},
+      {"[1 ", "EOF while parsing a list at line 1 column 3"},
+      {"[ ,1]", "expected value at line 1 column 3"},
+      {"[1, ,2]", "expected value at line 1 column 5"},
+      {"[1,,2]", "expected value at line 1 column 4"},
+      {"[1 x]", "expected `,` or `]` at line 1 column 4"},
+      {"[\n", "EOF while parsing a list at line 2 column 0"},
+      {"{ }x", "trailing characters at line 1 column 4"},
+      {"{\"a\" ", "EOF while parsing an object at line 1 column 5"},
+      {"{\"a\" :", "EOF while parsing a value at line 1 column 6"},
+      {"{\"a\": ", "EOF while parsing a value at line 1 column 6"},
+      {"{\"a\":1 ", "EOF while parsing an object at line 1 column 7"},
+      {"{\"a\":1, ", "EOF while parsing a value at line 1 column 8"},
+      {"{\"a\":1 , }", "trailing comma at line 1 column 10"},
+      {"{\"a\":1, 2}", "key must be a string at line 1 column 9"},
+      {"{\"a\":1 x}", "expected `,` or `}` at line 1 column 8"},
+      {"{ 1:2}", "key must be a string at line 1 column 3"},
+      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"\r\n [ ] \t", "accepted"},
+      {" { \"a\" : [ 1 , true , null , \"x\" , { } , [ ] ] , \"b\" :\n-0.5e3 } ", "accepted"},
+  });
+}
+
 TEST(Reader, RefusesStringFaultsAtTheOffendingByte) {
   expect_refusals({
       {"\"abc", "EOF while parsing a string at line 1 column 4"},

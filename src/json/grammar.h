@@ -597,7 +597,7 @@ class Grammar {
   // count of integer digits, or minus the zeros that lead the fraction of 0.000ddd, plus the
   // exponent. That is the digit count of the significand plus the decimal exponent, which the
   // value itself is built from (to_json_number).
-  const char* read_number(const char* p) {
+  [[gnu::always_inline]] const char* read_number(const char* p) {
     const char* start = p;
     const bool negative = *p == '-';
     if (negative) ++p;

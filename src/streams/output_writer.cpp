@@ -146,7 +146,9 @@ Result<Done, StreamError> OutputWriter::flush_buffer() {
   }
   // What was written is gone from the buffer even when a later part failed; the rest moves to the
   // front, to be written by a later flush.
-  if (written > 0) {
+  if (written == filled_) {
+    filled_ = 0;
+  } else if (written > 0) {
     std::memmove(buffer_.data(), buffer_.data() + written, filled_ - written);
     filled_ -= written;
   }

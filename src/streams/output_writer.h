@@ -40,6 +40,21 @@ class OutputWriter {
     }
     return write_all_slow(bytes);
   }
+  /// Hands over `text` and a line feed, exactly as write_all(text) and write_all("\n") would.
+  /// A line that fits the empty buffer is put together there and goes out in one write.
+  Result<Done, StreamError> write_line(std::string_view text) {
+    // An empty text leaves the line feed alone, which write_all sends past the buffer.
+    if (filled_ == 0 && !text.empty() && text.size() < kOutputBufferSize &&
+        std::memchr(text.data(), '\n', text.size()) == nullptr) {
+      std::memcpy(buffer_.data(), text.data(), text.size());
+      buffer_[text.size()] = '\n';
+      filled_ = text.size() + 1;
+      return flush_buffer();
+    }
+    auto written = write_all(text);
+    if (!written) return written;
+    return write_all("\n");
+  }
   /// Writes out everything the writer holds.
   Result<Done, StreamError> flush();
   /// How many bytes wait in the buffer.

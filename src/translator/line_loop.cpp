@@ -79,8 +79,7 @@ Result<Done, StreamError> hand_over_record(streams::OutputWriter& out,
                                            EmitPieces&& emit_pieces) {
   Result<Done, StreamError> written = Done{};
   if (rendered && rendered->size() < streams::kOutputBufferSize - out.buffered()) {
-    written = out.write_all(*rendered);
-    if (written) written = out.write_all("\n");
+    written = out.write_line(*rendered);
   } else {
     written = streams::write_formatted(out, [&](auto&& put) {
       if (emit_pieces(put)) put("\n");

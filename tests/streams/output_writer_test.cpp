@@ -160,6 +160,56 @@ TEST_F(OutputWriterTest, WriteFormattedStopsAtTheFirstFailure) {
   EXPECT_EQ(writes(), (Writes{"first\n", "second\n"}));
 }
 
+// write_line(text) must be write_all(text) then write_all("\n"), call for call: after whatever
+// the buffer holds, for texts around the buffer's size, and with short, empty and failing writes.
+TEST(OutputWriterLine, IsTheSameAsTheTextThenALineFeed) {
+  struct Fault {
+    std::size_t limit;    // 0: writes take everything
+    std::size_t zero_at;  // 0: none
+    std::size_t fail_at;  // 0: none
+  };
+  const Fault faults[] = {{0, 0, 0}, {7, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 2}, {300, 0, 3}};
+  const std::string before[] = {"", "held", "whole line\n", std::string(1000, 'b')};
+  const std::size_t sizes[] = {0, 1, 500, 1022, 1023, 1024, 1025, 3000};
+  for (const Fault& fault : faults) {
+    for (const std::string& held : before) {
+      for (const std::size_t size : sizes) {
+        for (const bool inner_line_feed : {false, true}) {
+          std::string text(size, 't');
+          if (inner_line_feed && size > 2) text[size / 2] = '\n';
+          FakePlatform platforms[2];
+          std::vector<std::string> outcomes;
+          for (int way = 0; way < 2; ++way) {
+            FakePlatform& platform = platforms[way];
+            OutputWriter out(platform);
+            ASSERT_TRUE(out.write_all(held).ok());
+            if (fault.limit != 0) platform.limit_writes(kOut, fault.limit);
+            if (fault.zero_at != 0) platform.take_zero_at(kOut, fault.zero_at + 1);
+            if (fault.fail_at != 0) {
+              platform.fail_write_at(kOut, fault.fail_at + 1, no_space_error());
+            }
+            Result<Done, StreamError> result = Done{};
+            if (way == 0) {
+              result = out.write_line(text);
+            } else {
+              result = out.write_all(text);
+              if (result) result = out.write_all("\n");
+            }
+            outcomes.push_back(result ? std::string("ok") : to_text(result.error(), platform));
+            outcomes.back() += " buffered " + std::to_string(out.buffered());
+          }
+          const std::string context =
+              "held " + std::to_string(held.size()) + ", size " + std::to_string(size) +
+              ", fault " + std::to_string(fault.limit) + "/" + std::to_string(fault.zero_at) + "/" +
+              std::to_string(fault.fail_at);
+          EXPECT_EQ(outcomes[0], outcomes[1]) << context;
+          EXPECT_EQ(platforms[0].offered(kOut), platforms[1].offered(kOut)) << context;
+        }
+      }
+    }
+  }
+}
+
 class ErrorStreamTest : public testing::Test {
  protected:
   void SetUp() override { platform_.set_error_message(32, "Broken pipe\n"); }

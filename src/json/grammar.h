@@ -152,6 +152,27 @@ inline int hex_value(char c) {
   return kHexTable.values[static_cast<unsigned char>(c)];
 }
 
+// The byte that each one-letter escape stands for, or 0 for a letter that is no escape (`u`, which
+// is followed by digits, included). Every escape stands for a byte other than 0.
+struct EscapeTable {
+  char bytes[256];
+  constexpr EscapeTable() : bytes() {
+    bytes[static_cast<unsigned char>('"')] = '"';
+    bytes[static_cast<unsigned char>('\\')] = '\\';
+    bytes[static_cast<unsigned char>('/')] = '/';
+    bytes[static_cast<unsigned char>('b')] = '\b';
+    bytes[static_cast<unsigned char>('f')] = '\f';
+    bytes[static_cast<unsigned char>('n')] = '\n';
+    bytes[static_cast<unsigned char>('r')] = '\r';
+    bytes[static_cast<unsigned char>('t')] = '\t';
+  }
+};
+inline constexpr EscapeTable kEscapeTable;
+
+inline char escaped_byte(char letter) {
+  return kEscapeTable.bytes[static_cast<unsigned char>(letter)];
+}
+
 // Writes the UTF-8 form of `code_point` (at most U+10FFFF, no surrogate) into `bytes`; returns
 // its length.
 inline std::size_t encode_utf8(std::uint32_t code_point, char* bytes) {
@@ -341,19 +362,25 @@ class Grammar {
   template <class Sink>
   static constexpr bool kBlockCopy = std::is_same_v<Sink, DecodeBuffer>;
 
-  // Where the plain run from p ends, its bytes handed to `sink` unless it is nullptr.
+  // Where the bytes of the string being read go. For a block-copy buffer, a cursor into the room
+  // reserved for the string (nullptr when the string is not kept), which stays in a register and
+  // is counted into the buffer once the string is whole; otherwise the sink itself.
   template <class Sink>
-  const char* take_plain_run(const char* p, Sink* sink) {
-    if constexpr (kBlockCopy<Sink>) {
-      if (sink != nullptr) {
-        const char* run_end = copy_plain_run(p, end_, sink->tail());
-        sink->commit(static_cast<std::size_t>(run_end - p));
+  using Output = std::conditional_t<kBlockCopy<Sink>, char*, Sink*>;
+
+  // Where the plain run from p ends, its bytes handed to `out` unless it is nullptr.
+  template <class Out>
+  [[gnu::always_inline]] const char* take_plain_run(const char* p, Out& out) {
+    if constexpr (std::is_same_v<Out, char*>) {
+      if (out != nullptr) {
+        const char* run_end = copy_plain_run(p, end_, out);
+        out += run_end - p;
         return run_end;
       }
       return find_string_special(p, end_);
     } else {
       const char* run_end = find_string_special(p, end_);
-      if (sink != nullptr && run_end != p) sink->append(p, static_cast<std::size_t>(run_end - p));
+      if (out != nullptr && run_end != p) out->append(p, static_cast<std::size_t>(run_end - p));
       return run_end;
     }
   }
@@ -363,84 +390,75 @@ class Grammar {
   template <class Sink>
   [[gnu::always_inline]] const char* read_string(const char* p, Sink* sink) {
     ++p;
+    Output<Sink> out = nullptr;
     if constexpr (kBlockCopy<Sink>) {
-      if (sink != nullptr) sink->reserve_more(remaining(p) + 16);
-    }
-    p = take_plain_run(p, sink);
-    if (p != end_ && *p == '"') return p + 1;
-    return read_string_rest(p, sink);
-  }
-
-  // Hands the bytes an escape yields to the sink. An escape is never shorter than what it yields,
-  // so a block-copy buffer has the room already and takes a fixed four-byte copy.
-  template <class Sink>
-  static void put_decoded(Sink* sink, const char* bytes, std::size_t count) {
-    if constexpr (kBlockCopy<Sink>) {
-      std::memcpy(sink->tail(), bytes, 4);
-      sink->commit(count);
+      if (sink != nullptr) {
+        sink->reserve_more(remaining(p) + 16);
+        out = sink->tail();
+        const char* run_end = take_plain_run(p, out);
+        if (run_end != end_ && *run_end == '"') {
+          sink->commit(static_cast<std::size_t>(run_end - p));
+          return run_end + 1;
+        }
+        return read_string_rest(run_end, sink, out);
+      }
     } else {
-      sink->append(bytes, count);
+      out = sink;
+    }
+    p = take_plain_run(p, out);
+    if (p != end_ && *p == '"') return p + 1;
+    return read_string_rest(p, sink, out);
+  }
+
+  // Hands the bytes an escape yields to the output. An escape is never shorter than what it
+  // yields, so a block-copy buffer has the room already and takes a fixed four-byte copy.
+  template <class Out>
+  [[gnu::always_inline]] static void put_decoded(Out& out, const char* bytes, std::size_t count) {
+    if constexpr (std::is_same_v<Out, char*>) {
+      std::memcpy(out, bytes, 4);
+      out += count;
+    } else {
+      out->append(bytes, count);
     }
   }
 
-  template <class Sink>
-  static void put_code_point(Sink* sink, std::uint32_t code_point) {
+  template <class Out>
+  [[gnu::always_inline]] static void put_code_point(Out& out, std::uint32_t code_point) {
     char bytes[4] = {};
-    put_decoded(sink, bytes, grammar_detail::encode_utf8(code_point, bytes));
+    put_decoded(out, bytes, grammar_detail::encode_utf8(code_point, bytes));
   }
 
   // On the byte that ended a plain run: an escape, a raw control byte, or the end of the text.
+  // `out` is where the next decoded byte goes.
   template <class Sink>
-  [[gnu::noinline]] const char* read_string_rest(const char* p, Sink* sink) {
+  [[gnu::noinline]] const char* read_string_rest(const char* p, Sink* sink, Output<Sink> out) {
     for (;;) {
       if (p == end_) return fail_at_end(Code::EndInsideString);
       char byte = *p++;
-      if (byte == '"') return p;
+      if (byte == '"') {
+        if constexpr (kBlockCopy<Sink>) {
+          if (sink != nullptr) sink->commit(static_cast<std::size_t>(out - sink->tail()));
+        }
+        return p;
+      }
       if (byte != '\\') return fail_at(Code::ControlCharacterInString, p - 1);
-      p = read_escape(p, sink);
+      p = read_escape(p, out);
       if (p == nullptr) return nullptr;
-      p = take_plain_run(p, sink);
+      p = take_plain_run(p, out);
     }
   }
 
   // After the backslash.
-  template <class Sink>
-  const char* read_escape(const char* p, Sink* sink) {
+  template <class Out>
+  [[gnu::always_inline]] const char* read_escape(const char* p, Out& out) {
     if (p == end_) return fail_at_end(Code::EndInsideString);
-    char plain;
-    switch (*p++) {
-      case '"':
-        plain = '"';
-        break;
-      case '\\':
-        plain = '\\';
-        break;
-      case '/':
-        plain = '/';
-        break;
-      case 'b':
-        plain = '\b';
-        break;
-      case 'f':
-        plain = '\f';
-        break;
-      case 'n':
-        plain = '\n';
-        break;
-      case 'r':
-        plain = '\r';
-        break;
-      case 't':
-        plain = '\t';
-        break;
-      case 'u':
-        return read_unicode_escape(p, sink);
-      default:
-        return fail_at(Code::EscapeInvalid, p - 1);
-    }
-    if (sink != nullptr) {
+    const char letter = *p++;
+    if (letter == 'u') return read_unicode_escape(p, out);
+    const char plain = grammar_detail::escaped_byte(letter);
+    if (plain == 0) return fail_at(Code::EscapeInvalid, p - 1);
+    if (out != nullptr) {
       const char bytes[4] = {plain};
-      put_decoded(sink, bytes, 1);
+      put_decoded(out, bytes, 1);
     }
     return p;
   }
@@ -463,13 +481,13 @@ class Grammar {
   // surrogate first is unpaired. Case 3: a leading surrogate must be followed at once by `\u` and a
   // trailing surrogate; 3a the text ends, 3b no backslash, 3c no `u`, 3d the second unit is no
   // trailing surrogate.
-  template <class Sink>
-  const char* read_unicode_escape(const char* p, Sink* sink) {
+  template <class Out>
+  const char* read_unicode_escape(const char* p, Out& out) {
     std::uint32_t first;
     p = read_hex_group(p, first);
     if (p == nullptr) return nullptr;
     if (first < 0xD800 || first > 0xDFFF) {
-      if (sink != nullptr) put_code_point(sink, first);
+      if (out != nullptr) put_code_point(out, first);
       return p;
     }
     if (first >= 0xDC00) return fail_at(Code::SurrogateUnpaired, p - 1);
@@ -481,8 +499,8 @@ class Grammar {
     p = read_hex_group(p, second);
     if (p == nullptr) return nullptr;
     if (second < 0xDC00 || second > 0xDFFF) return fail_at(Code::SurrogateUnpaired, p - 1);
-    if (sink != nullptr) {
-      put_code_point(sink, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+    if (out != nullptr) {
+      put_code_point(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
     }
     return p;
   }

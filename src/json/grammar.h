@@ -14,6 +14,12 @@
 // blocks; a null sink means the string is checked but not kept. It is appended to, so the handler
 // clears it first if it wants only the new string.
 //
+// A handler may also provide
+//   bool keeps_container(bool is_object);
+// which is asked before a container value is read. When it answers false, the container is read
+// by the same grammar with a DiscardingHandler: it is checked as fully as any other, but nothing
+// inside it is reported, not even its begin and end.
+//
 // Reported offsets follow two conventions. A failure "at a byte" is reported at that byte's offset
 // plus one, i.e. counting the byte; a failure "at the end" is reported at the text's length. So the
 // column of a notice is the 1-based position of the offending byte, or of the last byte when the
@@ -245,6 +251,24 @@ inline const char* copy_plain_run(const char* p, const char* end, char* out) {
   return grammar_detail::scan_plain<true>(p, end, out);
 }
 
+/// The sink type of a handler that never keeps a string.
+struct DiscardedString {};
+
+/// A handler that keeps nothing; see keeps_container above.
+struct DiscardingHandler {
+  void null_value() {}
+  void boolean_value(bool) {}
+  void number_value(const NumberToken&) {}
+  DiscardedString* string_begin() { return nullptr; }
+  void string_end() {}
+  DiscardedString* key_begin() { return nullptr; }
+  void key_end() {}
+  void array_begin() {}
+  void array_end() {}
+  void object_begin() {}
+  void object_end() {}
+};
+
 /// Reads `text` as exactly one JSON value and reports it to `handler`. Returns the first failure,
 /// or nothing when the text was accepted. Reads only bytes inside `text`, whatever they are.
 ///
@@ -270,6 +294,13 @@ class Grammar {
 
  private:
   using Code = ParseErrorCode;
+
+  template <class>
+  friend class Grammar;
+
+  // A grammar that goes on reading the same text inside a container, with another handler.
+  Grammar(const char* begin, const char* end, int budget, Handler& handler)
+      : begin_(begin), end_(end), budget_(budget), handler_(handler) {}
 
   const char* fail_at(Code code, const char* byte) {
     failure_ = ReadFailure{code, static_cast<std::size_t>(byte - begin_) + 1};
@@ -301,9 +332,9 @@ class Grammar {
         return p;
       }
       case '{':
-        return read_object(p);
+        return read_container<true>(p);
       case '[':
-        return read_array(p);
+        return read_container<false>(p);
       case 't':
         p = read_literal(p, "true");
         if (p != nullptr) handler_.boolean_value(true);
@@ -338,6 +369,24 @@ class Grammar {
     }
   }
 
+  template <bool kObject>
+  [[gnu::always_inline]] const char* read_container(const char* p) {
+    if constexpr (requires { handler_.keeps_container(kObject); }) {
+      if (!handler_.keeps_container(kObject)) return skip_container<kObject>(p);
+    }
+    return kObject ? read_object(p) : read_array(p);
+  }
+
+  // Reads a container that the handler has no use for, reporting nothing.
+  template <bool kObject>
+  const char* skip_container(const char* p) {
+    DiscardingHandler discarding;
+    Grammar<DiscardingHandler> inner(begin_, end_, budget_, discarding);
+    p = kObject ? inner.read_object(p) : inner.read_array(p);
+    if (p == nullptr) failure_ = inner.failure_;
+    return p;
+  }
+
   // On whitespace where a value should start.
   [[gnu::noinline]] const char* read_value_after_whitespace(const char* p) {
     p = skip_whitespace(p);
@@ -362,16 +411,23 @@ class Grammar {
   template <class Sink>
   static constexpr bool kBlockCopy = std::is_same_v<Sink, DecodeBuffer>;
 
+  template <class Sink>
+  static constexpr bool kDiscards = std::is_same_v<Sink, DiscardedString>;
+
   // Where the bytes of the string being read go. For a block-copy buffer, a cursor into the room
   // reserved for the string (nullptr when the string is not kept), which stays in a register and
-  // is counted into the buffer once the string is whole; otherwise the sink itself.
+  // is counted into the buffer once the string is whole; nowhere for a handler that keeps none;
+  // otherwise the sink itself.
   template <class Sink>
-  using Output = std::conditional_t<kBlockCopy<Sink>, char*, Sink*>;
+  using Output = std::conditional_t<kBlockCopy<Sink>, char*,
+                                    std::conditional_t<kDiscards<Sink>, std::nullptr_t, Sink*>>;
 
   // Where the plain run from p ends, its bytes handed to `out` unless it is nullptr.
   template <class Out>
   [[gnu::always_inline]] const char* take_plain_run(const char* p, Out& out) {
-    if constexpr (std::is_same_v<Out, char*>) {
+    if constexpr (std::is_same_v<Out, std::nullptr_t>) {
+      return find_string_special(p, end_);
+    } else if constexpr (std::is_same_v<Out, char*>) {
       if (out != nullptr) {
         const char* run_end = copy_plain_run(p, end_, out);
         out += run_end - p;
@@ -402,7 +458,7 @@ class Grammar {
         }
         return read_string_rest(run_end, sink, out);
       }
-    } else {
+    } else if constexpr (!kDiscards<Sink>) {
       out = sink;
     }
     p = take_plain_run(p, out);
@@ -414,7 +470,9 @@ class Grammar {
   // yields, so a block-copy buffer has the room already and takes a fixed four-byte copy.
   template <class Out>
   [[gnu::always_inline]] static void put_decoded(Out& out, const char* bytes, std::size_t count) {
-    if constexpr (std::is_same_v<Out, char*>) {
+    if constexpr (std::is_same_v<Out, std::nullptr_t>) {
+      return;
+    } else if constexpr (std::is_same_v<Out, char*>) {
       std::memcpy(out, bytes, 4);
       out += count;
     } else {

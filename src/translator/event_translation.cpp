@@ -77,6 +77,14 @@ class EventMemberHandler {
                                         : Member::Other;
   }
 
+  // Only the members of the top-level object matter. Any other container is only checked: a
+  // member's container value just stops that member from being a string.
+  bool keeps_container(bool is_object) {
+    if (depth_ == 0) return is_object;
+    member_value_not_string();
+    return false;
+  }
+
   void array_begin() { open_container(false); }
   void object_begin() { open_container(true); }
   void array_end() { close_container(); }

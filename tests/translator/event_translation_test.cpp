@@ -51,6 +51,9 @@ TEST(TranslateRecord, SelectsEventRecordsAndFlattensTheirText) {
       {R"({"type":"event","envelope":true})", ""},
       {R"({"type":["event"],"envelope":"x"})", ""},
       {R"({"kind":{"type":"event","envelope":"x"}})", ""},
+      {"{\"type\":\"event\",\"deep\":" + std::string(126, '[') + std::string(126, ']') +
+           ",\"envelope\":\"x\"}",
+       event_output(R"({"text":"x\r"})")},
       {R"([{"type":"event","envelope":"x"}])", ""},
       {R"("event")", ""},
       {"42", ""},
@@ -78,6 +81,11 @@ TEST(RecordReader, RefusesExactlyAsTheValueReaderDoes) {
       R"({"type":"event","envelope":"x","n":01})",
       R"({"type":"event","envelope":"x","n":1e400})",
       std::string(128, '[') + "]",
+      // Containers inside members are read apart from the members themselves; the nesting limit
+      // and every fault inside them still count.
+      "{\"a\":" + std::string(127, '[') + std::string(127, ']') + "}",
+      R"([{"a":1,}])",
+      R"({"type":"event","envelope":"x","n":{"m":[1,{"k" 2}]}})",
       R"({"a":[{"b":"\ud800"}]})",
       "{\"type\":\"ev\tent\",\"envelope\":\"x\"}",
   };

@@ -107,10 +107,6 @@ Result<Done, StreamError> OutputWriter::write_all_slow(std::string_view bytes) {
   return buffer_write_all(tail);
 }
 
-Result<Done, StreamError> OutputWriter::flush() {
-  return flush_buffer();
-}
-
 Result<Done, StreamError> OutputWriter::buffer_write_all(std::string_view bytes) {
   if (bytes.size() >= buffer_.size() - filled_) {
     if (bytes.size() > buffer_.size() - filled_) {

@@ -56,7 +56,10 @@ class OutputWriter {
     return write_all("\n");
   }
   /// Writes out everything the writer holds.
-  Result<Done, StreamError> flush();
+  Result<Done, StreamError> flush() {
+    if (filled_ == 0) return Done{};
+    return flush_buffer();
+  }
   /// How many bytes wait in the buffer.
   std::size_t buffered() const { return filled_; }
 

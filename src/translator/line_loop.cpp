@@ -110,8 +110,10 @@ LoopEnd run_line_loop(streams::StandardStreams& streams) {
   RecordReader reader;
   // The records that are the same for every event are rendered once; the text record is rendered
   // straight from the envelope and built as a value only if it must go out piece by piece.
-  const std::string fixed_texts[] = {compact_json(key_record()), compact_json(delay_record()),
-                                     compact_json(commit_record())};
+  const json::JsonValue* const fixed_records[] = {&key_record(), &delay_record(), &commit_record()};
+  const std::string fixed_texts[] = {compact_json(*fixed_records[0]),
+                                     compact_json(*fixed_records[1]),
+                                     compact_json(*fixed_records[2])};
   json::DecodeBuffer text;
 
   for (;;) {
@@ -150,10 +152,10 @@ LoopEnd run_line_loop(streams::StandardStreams& streams) {
     }
     // Each record with its rendered text; the text record has no value until one is needed.
     const std::pair<std::optional<std::string_view>, const json::JsonValue*> records[] = {
-        {fixed_texts[0], &key_record()},
-        {fixed_texts[1], &delay_record()},
+        {fixed_texts[0], fixed_records[0]},
+        {fixed_texts[1], fixed_records[1]},
         {rendered_text, nullptr},
-        {fixed_texts[2], &commit_record()}};
+        {fixed_texts[2], fixed_records[2]}};
     for (const auto& entry : records) {
       const json::JsonValue* record = entry.second;
       auto written = hand_over_record(output, entry.first, [&](auto& put) {

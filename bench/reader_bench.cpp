@@ -54,8 +54,11 @@ template <std::string (*Make)()>
 void record_reader(benchmark::State& state) {
   const std::string text = Make();
   kestrilon::translator::RecordReader reader;
+  // The reader decodes in place, so each round reads a fresh copy, as each line is fresh.
+  std::string line;
   for (auto _ : state) {
-    auto envelope = reader.read(text);
+    line = text;
+    auto envelope = reader.read(line);
     benchmark::DoNotOptimize(envelope);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));

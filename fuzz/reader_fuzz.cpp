@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/reader.h"
 #include "translator/compact_json.h"
@@ -49,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Kept across inputs, as the line loop keeps it across lines, so reused buffers are fuzzed too.
   static kestrilon::translator::RecordReader record_reader;
-  const auto selected = record_reader.read(text);
+  // It decodes in place, so it gets a copy of its own.
+  std::vector<char> bytes(text.begin(), text.end());
+  const auto selected = record_reader.read(bytes);
 
   if (!parsed) {
     require(!selected, "the record reader accepts what the reader refuses");

@@ -12,7 +12,8 @@
 //   void array_begin();  void array_end();  void object_begin();  void object_end();
 // A sink receives a string's decoded bytes: std::string, or DecodeBuffer, which is filled in
 // blocks; a null sink means the string is checked but not kept. It is appended to, so the handler
-// clears it first if it wants only the new string.
+// clears it first if it wants only the new string. A third kind, InPlaceString, has the string
+// decoded over its own escaped form, when the text was given as writable.
 //
 // A handler may also provide
 //   bool keeps_container(bool is_object);
@@ -35,6 +36,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -208,10 +210,43 @@ inline std::size_t encode_utf8(std::uint32_t code_point, char* bytes) {
 
 namespace grammar_detail {
 
-// Finds the first string-special byte in [p, end). With kCopy it also stores the bytes before it
-// at `out`, whole 16-byte blocks at a time, so `out` may receive up to 15 bytes past the run and
-// needs room for end - p + 16 bytes.
-template <bool kCopy>
+// How a scan hands on the plain bytes it passes.
+enum class RunCopy {
+  None,  // not at all
+  // Whole 16-byte blocks at a time, so `out` may receive up to 15 bytes past the run and needs
+  // room for end - p + 16 bytes.
+  Ahead,
+  // Exactly the run, to an `out` at or before p in the same text: each block is written only
+  // once it has been read, and no byte at or after the run's end is written.
+  Behind,
+};
+
+// Moves the `count` bytes (below 16) at `from` to `to`, which is not after `from`: every byte is
+// read before any is written.
+inline void move_short_run(char* to, const char* from, std::size_t count) {
+  // Two copies of a width that together cover the run, overlapping in the middle.
+  auto move_pair = [&](auto width_tag) {
+    using Word = decltype(width_tag);
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + count - sizeof(Word), sizeof(Word));
+    std::memcpy(to, &head, sizeof(Word));
+    std::memcpy(to + count - sizeof(Word), &tail, sizeof(Word));
+  };
+  if (count >= 8) {
+    move_pair(std::uint64_t{});
+  } else if (count >= 4) {
+    move_pair(std::uint32_t{});
+  } else if (count >= 2) {
+    move_pair(std::uint16_t{});
+  } else if (count == 1) {
+    *to = *from;
+  }
+}
+
+// Finds the first string-special byte in [p, end), handing the bytes before it on as `kCopy` says.
+template <RunCopy kCopy>
 inline const char* scan_plain(const char* p, const char* end, char* out) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
@@ -219,19 +254,32 @@ inline const char* scan_plain(const char* p, const char* end, char* out) {
   const __m128i control_limit = _mm_set1_epi8(0x1F);
   while (end - p >= 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if constexpr (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+    if constexpr (kCopy == RunCopy::Ahead) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
     // max(byte, 0x1F) == 0x1F exactly for the unsigned bytes 0x00 to 0x1F.
     __m128i special =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
                      _mm_cmpeq_epi8(_mm_max_epu8(chunk, control_limit), control_limit));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    if (mask != 0) return p + __builtin_ctz(mask);
+    if (mask != 0) {
+      const auto run = static_cast<std::size_t>(__builtin_ctz(mask));
+      if constexpr (kCopy == RunCopy::Behind) {
+        // A whole block stored 16 or more bytes back ends before the run does.
+        if (p - out >= 16) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+        } else {
+          move_short_run(out, p, run);
+        }
+      }
+      return p + run;
+    }
+    if constexpr (kCopy == RunCopy::Behind)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
     p += 16;
-    if constexpr (kCopy) out += 16;
+    if constexpr (kCopy != RunCopy::None) out += 16;
   }
 #endif
   while (p != end && !is_string_special(*p)) {
-    if constexpr (kCopy) *out++ = *p;
+    if constexpr (kCopy != RunCopy::None) *out++ = *p;
     ++p;
   }
   return p;
@@ -243,13 +291,21 @@ inline const char* scan_plain(const char* p, const char* end, char* out) {
 /// backslash, a byte from 0x00 to 0x1F), or `end`. Reading stops there to decode; writing, to
 /// escape.
 inline const char* find_string_special(const char* p, const char* end) {
-  return grammar_detail::scan_plain<false>(p, end, nullptr);
+  return grammar_detail::scan_plain<grammar_detail::RunCopy::None>(p, end, nullptr);
 }
 
 /// The same, copying the bytes before it to `out`, which needs room for end - p + 16 bytes.
 inline const char* copy_plain_run(const char* p, const char* end, char* out) {
-  return grammar_detail::scan_plain<true>(p, end, out);
+  return grammar_detail::scan_plain<grammar_detail::RunCopy::Ahead>(p, end, out);
 }
+
+/// A sink that has a string decoded where it stands in a writable text: the decoded bytes are
+/// never more than the escaped ones, and each is written only over bytes already read. After the
+/// string, `decoded` holds them. The bytes of the text from the string's start to where reading
+/// stopped are changed, also when the text is refused inside the string.
+struct InPlaceString {
+  std::span<char> decoded;
+};
 
 /// The sink type of a handler that never keeps a string.
 struct DiscardedString {};
@@ -280,6 +336,12 @@ class Grammar {
  public:
   Grammar(std::string_view text, Handler& handler)
       : begin_(text.data()), end_(text.data() + text.size()), handler_(handler) {}
+  /// For a text that in-place sinks may decode strings in.
+  Grammar(std::span<char> text, Handler& handler)
+      : begin_(text.data()),
+        end_(text.data() + text.size()),
+        writable_(text.data()),
+        handler_(handler) {}
 
   std::optional<ReadFailure> read_text() {
     const char* p = read_value(begin_);
@@ -299,8 +361,8 @@ class Grammar {
   friend class Grammar;
 
   // A grammar that goes on reading the same text inside a container, with another handler.
-  Grammar(const char* begin, const char* end, int budget, Handler& handler)
-      : begin_(begin), end_(end), budget_(budget), handler_(handler) {}
+  Grammar(const char* begin, const char* end, char* writable, int budget, Handler& handler)
+      : begin_(begin), end_(end), writable_(writable), budget_(budget), handler_(handler) {}
 
   const char* fail_at(Code code, const char* byte) {
     failure_ = ReadFailure{code, static_cast<std::size_t>(byte - begin_) + 1};
@@ -381,7 +443,7 @@ class Grammar {
   template <bool kObject>
   const char* skip_container(const char* p) {
     DiscardingHandler discarding;
-    Grammar<DiscardingHandler> inner(begin_, end_, budget_, discarding);
+    Grammar<DiscardingHandler> inner(begin_, end_, writable_, budget_, discarding);
     p = kObject ? inner.read_object(p) : inner.read_array(p);
     if (p == nullptr) failure_ = inner.failure_;
     return p;
@@ -417,16 +479,38 @@ class Grammar {
   // Where the bytes of the string being read go. For a block-copy buffer, a cursor into the room
   // reserved for the string (nullptr when the string is not kept), which stays in a register and
   // is counted into the buffer once the string is whole; nowhere for a handler that keeps none;
-  // otherwise the sink itself.
+  // for an in-place sink, a cursor into the text; otherwise the sink itself.
   template <class Sink>
-  using Output = std::conditional_t<kBlockCopy<Sink>, char*,
-                                    std::conditional_t<kDiscards<Sink>, std::nullptr_t, Sink*>>;
+  static constexpr bool kInPlace = std::is_same_v<Sink, InPlaceString>;
+
+  // The write position of a string decoded in place; `at` is nullptr when it is not kept.
+  struct InPlaceCursor {
+    char* at;
+    friend bool operator==(const InPlaceCursor& cursor, std::nullptr_t) {
+      return cursor.at == nullptr;
+    }
+  };
+
+  template <class Sink>
+  using Output = std::conditional_t<
+      kBlockCopy<Sink>, char*,
+      std::conditional_t<kDiscards<Sink>, std::nullptr_t,
+                         std::conditional_t<kInPlace<Sink>, InPlaceCursor, Sink*>>>;
 
   // Where the plain run from p ends, its bytes handed to `out` unless it is nullptr.
   template <class Out>
   [[gnu::always_inline]] const char* take_plain_run(const char* p, Out& out) {
     if constexpr (std::is_same_v<Out, std::nullptr_t>) {
       return find_string_special(p, end_);
+    } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
+      if (out.at == nullptr) return find_string_special(p, end_);
+      // Until the first escape, every byte is already where it belongs.
+      const char* run_end =
+          out.at == p
+              ? find_string_special(p, end_)
+              : grammar_detail::scan_plain<grammar_detail::RunCopy::Behind>(p, end_, out.at);
+      out.at += run_end - p;
+      return run_end;
     } else if constexpr (std::is_same_v<Out, char*>) {
       if (out != nullptr) {
         const char* run_end = copy_plain_run(p, end_, out);
@@ -446,7 +530,7 @@ class Grammar {
   template <class Sink>
   [[gnu::always_inline]] const char* read_string(const char* p, Sink* sink) {
     ++p;
-    Output<Sink> out = nullptr;
+    Output<Sink> out{};
     if constexpr (kBlockCopy<Sink>) {
       if (sink != nullptr) {
         sink->reserve_more(remaining(p) + 16);
@@ -458,11 +542,21 @@ class Grammar {
         }
         return read_string_rest(run_end, sink, out);
       }
+    } else if constexpr (kInPlace<Sink>) {
+      if (sink != nullptr) {
+        out.at = writable_ + (p - begin_);
+        sink->decoded = std::span<char>(out.at, 0);
+      }
     } else if constexpr (!kDiscards<Sink>) {
       out = sink;
     }
     p = take_plain_run(p, out);
-    if (p != end_ && *p == '"') return p + 1;
+    if (p != end_ && *p == '"') {
+      if constexpr (kInPlace<Sink>) {
+        if (sink != nullptr) sink->decoded = std::span<char>(sink->decoded.data(), out.at);
+      }
+      return p + 1;
+    }
     return read_string_rest(p, sink, out);
   }
 
@@ -472,6 +566,10 @@ class Grammar {
   [[gnu::always_inline]] static void put_decoded(Out& out, const char* bytes, std::size_t count) {
     if constexpr (std::is_same_v<Out, std::nullptr_t>) {
       return;
+    } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
+      // Exactly `count` bytes: the byte after them may be one not read yet.
+      std::memcpy(out.at, bytes, count);
+      out.at += count;
     } else if constexpr (std::is_same_v<Out, char*>) {
       std::memcpy(out, bytes, 4);
       out += count;
@@ -496,6 +594,8 @@ class Grammar {
       if (byte == '"') {
         if constexpr (kBlockCopy<Sink>) {
           if (sink != nullptr) sink->commit(static_cast<std::size_t>(out - sink->tail()));
+        } else if constexpr (kInPlace<Sink>) {
+          if (sink != nullptr) sink->decoded = std::span<char>(sink->decoded.data(), out.at);
         }
         return p;
       }
@@ -751,6 +851,7 @@ class Grammar {
 
   const char* begin_;
   const char* end_;
+  char* writable_ = nullptr;  // begin_, when the text may be written to
   int budget_ = grammar_detail::kNestingBudget;
   Handler& handler_;
   ReadFailure failure_{ParseErrorCode::EndInsideValue, 0};
@@ -759,6 +860,12 @@ class Grammar {
 /// Reads `text` with `handler`; the first failure, or nothing when the text is one JSON value.
 template <class Handler>
 std::optional<ReadFailure> read_json(std::string_view text, Handler& handler) {
+  return Grammar<Handler>(text, handler).read_text();
+}
+
+/// The same for a writable text, in which a handler may have strings decoded in place.
+template <class Handler>
+std::optional<ReadFailure> read_json(std::span<char> text, Handler& handler) {
   return Grammar<Handler>(text, handler).read_text();
 }
 

@@ -25,6 +25,8 @@ class LineBuffer {
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const char* data() const { return data_; }
+  /// The bytes, for changing them in place.
+  char* data() { return data_; }
   std::string_view view() const { return {data_, size_}; }
 
  private:

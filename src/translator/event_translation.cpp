@@ -37,33 +37,46 @@ JsonValue one_member_record(std::string key, JsonValue value) {
 }
 
 // Reports to the grammar, keeping the string values of the last `type` and `envelope` members of a
-// top-level object and nothing else. Depth 1 is the inside of the top-level value.
+// top-level object and nothing else. Depth 1 is the inside of the top-level value. Those two
+// values are decoded where they stand in the line, which is why their line breaks are flattened
+// at once (see string_end).
 class EventMemberHandler {
  public:
   using Sink = json::DecodeBuffer;
 
-  EventMemberHandler(Sink& key, Sink& type, Sink& envelope)
-      : key_(key), type_(type), envelope_(envelope) {}
+  explicit EventMemberHandler(Sink& key) : key_(key) {}
 
   void null_value() { member_value_not_string(); }
   void boolean_value(bool) { member_value_not_string(); }
   void number_value(const json::NumberToken&) { member_value_not_string(); }
 
-  Sink* string_begin() {
+  json::InPlaceString* string_begin() {
     if (!at_top_member()) return nullptr;
     switch (current_) {
       case Member::Type:
         type_is_string_ = true;
-        return start(type_);
+        open_ = &type_;
+        return open_;
       case Member::Envelope:
         envelope_is_string_ = true;
-        return start(envelope_);
+        open_ = &envelope_;
+        return open_;
       case Member::Other:
         return nullptr;
     }
     return nullptr;
   }
-  void string_end() {}
+  // A decoded line break is a byte the line did not have there; as a space it can neither move
+  // the line and column of a later failure nor change how the value compares with "event".
+  void string_end() {
+    if (open_ == nullptr) return;
+    for (char& byte : open_->decoded) byte = flattened(byte);
+    open_ = nullptr;
+  }
+  /// Where the value being decoded when reading failed begins, if the failure came inside one.
+  char* string_open_at_failure() const {
+    return open_ != nullptr ? open_->decoded.data() : nullptr;
+  }
 
   Sink* key_begin() {
     if (!at_top_member()) return nullptr;
@@ -92,8 +105,10 @@ class EventMemberHandler {
 
   std::optional<std::string_view> envelope() const {
     if (!top_is_object_) return std::nullopt;
-    auto if_string = [](bool is_string, const Sink& sink) {
-      return is_string ? std::optional<std::string_view>(sink.view()) : std::nullopt;
+    auto if_string = [](bool is_string, const json::InPlaceString& value) {
+      return is_string ? std::optional<std::string_view>(
+                             std::string_view(value.decoded.data(), value.decoded.size()))
+                       : std::nullopt;
     };
     return select_envelope(if_string(type_is_string_, type_),
                            if_string(envelope_is_string_, envelope_));
@@ -128,8 +143,9 @@ class EventMemberHandler {
   }
 
   Sink& key_;
-  Sink& type_;
-  Sink& envelope_;
+  json::InPlaceString type_;
+  json::InPlaceString envelope_;
+  json::InPlaceString* open_ = nullptr;  // the value being decoded
   int depth_ = 0;
   bool top_is_object_ = false;
   // Inside the top-level object itself, where its members' names and values are read.
@@ -215,21 +231,21 @@ std::vector<JsonValue> translate_record(const JsonValue& value) {
   return action_records(*envelope);
 }
 
-Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(
-    std::string_view text) {
-  for (json::DecodeBuffer* buffer : {&key_, &type_, &envelope_})
-    buffer->clear_and_trim(kKeptCapacity);
-  EventMemberHandler handler(key_, type_, envelope_);
+Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(std::span<char> text) {
+  key_.clear_and_trim(kKeptCapacity);
+  EventMemberHandler handler(key_);
   if (auto failure = json::read_json(text, handler)) {
-    return Failure{json::make_parse_error(text, failure->code, failure->offset)};
+    // A value being decoded in place when reading stopped may hold decoded line feeds, from its
+    // start up to before the failing byte; the bytes there are otherwise plain string bytes or
+    // escapes, never line feeds, so flattening them gives back the line's own line count.
+    if (char* open = handler.string_open_at_failure()) {
+      char* const stop = text.data() + failure->offset - 1;
+      for (char* byte = open; byte < stop; ++byte) *byte = flattened(*byte);
+    }
+    return Failure{json::make_parse_error(std::string_view(text.data(), text.size()), failure->code,
+                                          failure->offset)};
   }
-  std::optional<std::string_view> envelope = handler.envelope();
-  // Flattened where it lies, so that even a huge text record is never copied to flatten it.
-  if (envelope) {
-    char* bytes = envelope_.data();
-    for (std::size_t i = 0; i < envelope->size(); ++i) bytes[i] = flattened(bytes[i]);
-  }
-  return envelope;
+  return handler.envelope();
 }
 
 }  // namespace kestrilon::translator

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,14 +71,13 @@ std::string flatten_line_breaks(std::string_view text);
 class RecordReader {
  public:
   /// Reads `text` as one JSON text. Returns the envelope text, its line breaks already flattened,
-  /// if it is an event record (valid until the next call), nothing if it is any other value, or
-  /// the reader's failure for `text`.
-  Result<std::optional<std::string_view>, json::ParseError> read(std::string_view text);
+  /// if it is an event record, nothing if it is any other value, or the reader's failure for
+  /// `text`. The `type` and `envelope` values are decoded where they stand, so the bytes of
+  /// `text` change and the envelope is a view into them.
+  Result<std::optional<std::string_view>, json::ParseError> read(std::span<char> text);
 
  private:
   json::DecodeBuffer key_;
-  json::DecodeBuffer type_;
-  json::DecodeBuffer envelope_;
 };
 
 }  // namespace kestrilon::translator

@@ -133,7 +133,9 @@ LoopEnd run_line_loop(streams::StandardStreams& streams) {
     std::string_view trimmed = trim_white_space(line.view());
     if (trimmed.empty()) continue;
 
-    auto read = reader.read(trimmed);
+    // The reader decodes the event members in place, in the line's own bytes.
+    auto read = reader.read(
+        std::span<char>(line.data() + (trimmed.data() - line.view().data()), trimmed.size()));
     if (!read) {
       if (!report_unparseable_line(err, read.error())) return LoopEnd::NoticeFailed;
       continue;

@@ -65,7 +65,8 @@ TEST(TranslateRecord, SelectsEventRecordsAndFlattensTheirText) {
     ASSERT_TRUE(value) << row.line;
     EXPECT_EQ(records_text(translate_record(value.value())), row.expected) << row.line;
 
-    auto scanned = reader.read(row.line);
+    std::string bytes = row.line;
+    auto scanned = reader.read(bytes);
     ASSERT_TRUE(scanned) << row.line;
     std::string scanned_text =
         scanned.value() ? records_text(action_records(*scanned.value())) : std::string();
@@ -92,10 +93,52 @@ TEST(RecordReader, RefusesExactlyAsTheValueReaderDoes) {
   RecordReader reader;
   for (const std::string& line : lines) {
     auto value = json::parse_json(line);
-    auto scanned = reader.read(line);
+    std::string bytes = line;
+    auto scanned = reader.read(bytes);
     ASSERT_FALSE(value) << line;
     ASSERT_FALSE(scanned) << line;
     EXPECT_EQ(scanned.error(), value.error()) << line;
+  }
+}
+
+// The record reader decodes `type` and `envelope` over their own escaped bytes. Escapes of every
+// kind after plain runs of every length up to past two 16-byte blocks must decode as the value
+// reader decodes them, and a refusal inside or after such a value, with escaped line feeds before
+// it, must still name the line and column of the original text.
+TEST(RecordReader, DecodesInPlaceAsTheValueReaderDoes) {
+  const std::string escapes[] = {
+      "\\n",     "\\\"",    "\\\\",           "\\/",     "\\b",     "\\f", "\\r", "\\t",
+      "\\u00e9", "\\u2603", "\\ud83d\\ude00", "\\u000a", "\xc3\xa9"};
+  RecordReader reader;
+  auto expect_same = [&](const std::string& line) {
+    auto value = json::parse_json(line);
+    std::string bytes = line;
+    auto scanned = reader.read(bytes);
+    if (!value) {
+      ASSERT_FALSE(scanned) << line;
+      EXPECT_EQ(scanned.error(), value.error()) << line;
+      return;
+    }
+    ASSERT_TRUE(scanned) << line;
+    auto envelope = event_envelope(value.value());
+    ASSERT_EQ(scanned.value().has_value(), envelope.has_value()) << line;
+    if (envelope) {
+      EXPECT_EQ(std::string(*scanned.value()), flatten_line_breaks(*envelope)) << line;
+    }
+  };
+  for (std::size_t run = 0; run <= 35; ++run) {
+    for (const std::string& escape : escapes) {
+      const std::string plain(run, 'p');
+      const std::string text = plain + escape + plain + escape + escape + plain;
+      expect_same(R"({"type":"event","envelope":")" + text + R"("})");
+      expect_same(R"({"envelope":")" + text + R"(","type":"ev\u0065nt"})");
+      // Refused inside the value being decoded, or after it.
+      expect_same(R"({"type":"event","envelope":")" + text + R"(\q"})");
+      expect_same(R"({"type":"event","envelope":")" + text + "\n" + plain + R"("})");
+      expect_same(R"({"type":"event","envelope":")" + text);
+      expect_same(R"({"type":")" + text + R"(","n":01})");
+      expect_same(R"({"type":"\n)" + text + R"(\ud800"})");
+    }
   }
 }
 

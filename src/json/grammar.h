@@ -387,12 +387,15 @@ class Grammar {
   // when the byte where a value should start turns out to be whitespace.
   [[gnu::always_inline]] const char* read_value(const char* p) {
     if (p == end_) return fail_at_end(Code::EndInsideValue);
-    switch (*p) {
-      case '"': {
-        p = read_string(p, handler_.string_begin());
-        if (p != nullptr) handler_.string_end();
-        return p;
-      }
+    // Strings and numbers are most values; they are told apart before the other kinds.
+    const char first = *p;
+    if (first == '"') {
+      p = read_string(p, handler_.string_begin());
+      if (p != nullptr) handler_.string_end();
+      return p;
+    }
+    if (grammar_detail::is_digit(first) || first == '-') return read_number(p);
+    switch (first) {
       case '{':
         return read_container<true>(p);
       case '[':
@@ -409,18 +412,6 @@ class Grammar {
         p = read_literal(p, "null");
         if (p != nullptr) handler_.null_value();
         return p;
-      case '-':
-      case '0':
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7':
-      case '8':
-      case '9':
-        return read_number(p);
       case ' ':
       case '\t':
       case '\n':

@@ -553,13 +553,20 @@ class Grammar {
 
   // Hands the bytes an escape yields to the output. An escape is never shorter than what it
   // yields, so a block-copy buffer has the room already and takes a fixed four-byte copy.
+  // `read_position` is where reading goes on after the escape.
   template <class Out>
-  [[gnu::always_inline]] static void put_decoded(Out& out, const char* bytes, std::size_t count) {
+  [[gnu::always_inline]] static void put_decoded(Out& out, const char* bytes, std::size_t count,
+                                                 const char* read_position) {
     if constexpr (std::is_same_v<Out, std::nullptr_t>) {
       return;
     } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
-      // Exactly `count` bytes: the byte after them may be one not read yet.
-      std::memcpy(out.at, bytes, count);
+      // The bytes after the `count` ones may not have been read yet; a fixed four-byte copy is
+      // taken only where all four lie behind the read position.
+      if (read_position - out.at >= 4) {
+        std::memcpy(out.at, bytes, 4);
+      } else {
+        for (std::size_t i = 0; i < count; ++i) out.at[i] = bytes[i];
+      }
       out.at += count;
     } else if constexpr (std::is_same_v<Out, char*>) {
       std::memcpy(out, bytes, 4);
@@ -570,9 +577,10 @@ class Grammar {
   }
 
   template <class Out>
-  [[gnu::always_inline]] static void put_code_point(Out& out, std::uint32_t code_point) {
+  [[gnu::always_inline]] static void put_code_point(Out& out, std::uint32_t code_point,
+                                                    const char* read_position) {
     char bytes[4] = {};
-    put_decoded(out, bytes, grammar_detail::encode_utf8(code_point, bytes));
+    put_decoded(out, bytes, grammar_detail::encode_utf8(code_point, bytes), read_position);
   }
 
   // On the byte that ended a plain run: an escape, a raw control byte, or the end of the text.
@@ -607,7 +615,7 @@ class Grammar {
     if (plain == 0) return fail_at(Code::EscapeInvalid, p - 1);
     if (out != nullptr) {
       const char bytes[4] = {plain};
-      put_decoded(out, bytes, 1);
+      put_decoded(out, bytes, 1, p);
     }
     return p;
   }
@@ -636,7 +644,7 @@ class Grammar {
     p = read_hex_group(p, first);
     if (p == nullptr) return nullptr;
     if (first < 0xD800 || first > 0xDFFF) {
-      if (out != nullptr) put_code_point(out, first);
+      if (out != nullptr) put_code_point(out, first, p);
       return p;
     }
     if (first >= 0xDC00) return fail_at(Code::SurrogateUnpaired, p - 1);
@@ -649,7 +657,7 @@ class Grammar {
     if (p == nullptr) return nullptr;
     if (second < 0xDC00 || second > 0xDFFF) return fail_at(Code::SurrogateUnpaired, p - 1);
     if (out != nullptr) {
-      put_code_point(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+      put_code_point(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00), p);
     }
     return p;
   }

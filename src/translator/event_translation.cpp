@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json/grammar.h"
 #include "translator/compact_json.h"
 
@@ -28,6 +32,27 @@ std::optional<std::string_view> select_envelope(std::optional<std::string_view> 
 // A carriage return and a line feed become a space; every other character stays.
 constexpr char flattened(char c) {
   return c == '\r' || c == '\n' ? ' ' : c;
+}
+
+// Flattens the line breaks of [begin, end) where they lie, sixteen bytes at a time where it can.
+void flatten_in_place(char* begin, char* end) {
+#if defined(__SSE2__)
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  const __m128i space = _mm_set1_epi8(' ');
+  while (end - begin >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+    const __m128i is_break =
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, line_feed), _mm_cmpeq_epi8(chunk, carriage_return));
+    if (_mm_movemask_epi8(is_break) != 0) {
+      const __m128i flat =
+          _mm_or_si128(_mm_andnot_si128(is_break, chunk), _mm_and_si128(is_break, space));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(begin), flat);
+    }
+    begin += 16;
+  }
+#endif
+  for (; begin < end; ++begin) *begin = flattened(*begin);
 }
 
 JsonValue one_member_record(std::string key, JsonValue value) {
@@ -70,7 +95,7 @@ class EventMemberHandler {
   // the line and column of a later failure nor change how the value compares with "event".
   void string_end() {
     if (open_ == nullptr) return;
-    for (char& byte : open_->decoded) byte = flattened(byte);
+    flatten_in_place(open_->decoded.data(), open_->decoded.data() + open_->decoded.size());
     open_ = nullptr;
   }
   /// Where the value being decoded when reading failed begins, if the failure came inside one.
@@ -240,7 +265,7 @@ Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(std
     // escapes, never line feeds, so flattening them gives back the line's own line count.
     if (char* open = handler.string_open_at_failure()) {
       char* const stop = text.data() + failure->offset - 1;
-      for (char* byte = open; byte < stop; ++byte) *byte = flattened(*byte);
+      flatten_in_place(open, stop);
     }
     return Failure{json::make_parse_error(std::string_view(text.data(), text.size()), failure->code,
                                           failure->offset)};

@@ -217,7 +217,7 @@ enum class RunCopy {
   // room for end - p + 16 bytes.
   Ahead,
   // Exactly the run, to an `out` at or before p in the same text: each block is written only
-  // once it has been read, and no byte at or after the run's end is written.
+  // once it has been read, and nothing is written past the run's copy.
   Behind,
 };
 
@@ -262,14 +262,9 @@ inline const char* scan_plain(const char* p, const char* end, char* out) {
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
     if (mask != 0) {
       const auto run = static_cast<std::size_t>(__builtin_ctz(mask));
-      if constexpr (kCopy == RunCopy::Behind) {
-        // A whole block stored 16 or more bytes back ends before the run does.
-        if (p - out >= 16) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
-        } else {
-          move_short_run(out, p, run);
-        }
-      }
+      // Only the run itself: whatever lies between the written and the read position must be
+      // the text's own bytes or decoded ones, never a copy of a byte still to be read.
+      if constexpr (kCopy == RunCopy::Behind) move_short_run(out, p, run);
       return p + run;
     }
     if constexpr (kCopy == RunCopy::Behind)
@@ -301,8 +296,8 @@ inline const char* copy_plain_run(const char* p, const char* end, char* out) {
 
 /// A sink that has a string decoded where it stands in a writable text: the decoded bytes are
 /// never more than the escaped ones, and each is written only over bytes already read. After the
-/// string, `decoded` holds them. The bytes of the text from the string's start to where reading
-/// stopped are changed, also when the text is refused inside the string.
+/// string, `decoded` holds them; when the text is refused inside the string, it holds the bytes
+/// decoded until then, and the text's bytes after them are its own.
 struct InPlaceString {
   std::span<char> decoded;
 };
@@ -587,20 +582,34 @@ class Grammar {
   // `out` is where the next decoded byte goes.
   template <class Sink>
   [[gnu::noinline]] const char* read_string_rest(const char* p, Sink* sink, Output<Sink> out) {
+    // An in-place sink learns how far decoding got, also when the string is refused.
+    auto end_decoding = [&] {
+      if constexpr (kInPlace<Sink>) {
+        if (sink != nullptr) sink->decoded = std::span<char>(sink->decoded.data(), out.at);
+      }
+    };
     for (;;) {
-      if (p == end_) return fail_at_end(Code::EndInsideString);
+      if (p == end_) {
+        end_decoding();
+        return fail_at_end(Code::EndInsideString);
+      }
       char byte = *p++;
       if (byte == '"') {
         if constexpr (kBlockCopy<Sink>) {
           if (sink != nullptr) sink->commit(static_cast<std::size_t>(out - sink->tail()));
-        } else if constexpr (kInPlace<Sink>) {
-          if (sink != nullptr) sink->decoded = std::span<char>(sink->decoded.data(), out.at);
         }
+        end_decoding();
         return p;
       }
-      if (byte != '\\') return fail_at(Code::ControlCharacterInString, p - 1);
+      if (byte != '\\') {
+        end_decoding();
+        return fail_at(Code::ControlCharacterInString, p - 1);
+      }
       p = read_escape(p, out);
-      if (p == nullptr) return nullptr;
+      if (p == nullptr) {
+        end_decoding();
+        return nullptr;
+      }
       p = take_plain_run(p, out);
     }
   }

@@ -98,9 +98,10 @@ class EventMemberHandler {
     flatten_in_place(open_->decoded.data(), open_->decoded.data() + open_->decoded.size());
     open_ = nullptr;
   }
-  /// Where the value being decoded when reading failed begins, if the failure came inside one.
-  char* string_open_at_failure() const {
-    return open_ != nullptr ? open_->decoded.data() : nullptr;
+  /// The bytes decoded of the value that was being decoded when reading failed, if the failure
+  /// came inside one.
+  std::span<char> decoded_at_failure() const {
+    return open_ != nullptr ? open_->decoded : std::span<char>();
   }
 
   Sink* key_begin() {
@@ -260,13 +261,10 @@ Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(std
   key_.clear_and_trim(kKeptCapacity);
   EventMemberHandler handler(key_);
   if (auto failure = json::read_json(text, handler)) {
-    // A value being decoded in place when reading stopped may hold decoded line feeds, from its
-    // start up to before the failing byte; the bytes there are otherwise plain string bytes or
-    // escapes, never line feeds, so flattening them gives back the line's own line count.
-    if (char* open = handler.string_open_at_failure()) {
-      char* const stop = text.data() + failure->offset - 1;
-      flatten_in_place(open, stop);
-    }
+    // A value being decoded in place when reading stopped may hold decoded line feeds, which the
+    // line did not have; flattened, they leave the line count of the failure's position as it was.
+    const std::span<char> decoded = handler.decoded_at_failure();
+    flatten_in_place(decoded.data(), decoded.data() + decoded.size());
     return Failure{json::make_parse_error(std::string_view(text.data(), text.size()), failure->code,
                                           failure->offset)};
   }

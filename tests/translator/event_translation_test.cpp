@@ -138,6 +138,9 @@ TEST(RecordReader, DecodesInPlaceAsTheValueReaderDoes) {
       expect_same(R"({"type":"event","envelope":")" + text);
       expect_same(R"({"type":")" + text + R"(","n":01})");
       expect_same(R"({"type":"\n)" + text + R"(\ud800"})");
+      // A \u escape takes four bytes whatever they are, a raw line feed among them.
+      expect_same(R"({"type":"event","envelope":")" + text + "\\uAd\n8\"}");
+      expect_same(R"({"type":"event","envelope":")" + text + "\\ud800\\u0\n00\"}");
     }
   }
 }

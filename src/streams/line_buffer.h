@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace kestrilon::streams {
@@ -16,7 +17,12 @@ class LineBuffer {
   ~LineBuffer();
 
   /// Appends `bytes` at the end.
-  void append(std::string_view bytes);
+  void append(std::string_view bytes) {
+    if (bytes.size() > capacity_ - size_) return append_growing(bytes);
+    // An empty view may carry a null pointer, which memcpy must not see.
+    if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
   /// Cuts the contents back to their first `size` bytes (`size` <= size()).
   void truncate(std::size_t size) { size_ = size; }
   /// Empties the buffer; a capacity grown by an unusually long line is given back.
@@ -30,6 +36,8 @@ class LineBuffer {
   std::string_view view() const { return {data_, size_}; }
 
  private:
+  void append_growing(std::string_view bytes);
+
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

@@ -205,12 +205,18 @@ KESTRILON_VECTOR_FUNCTION void check_block(BlockState& state, __m256i block) {
 }
 
 [[gnu::target("avx2")]] bool is_valid_utf8_avx2(const Byte* p, const Byte* end) {
+  const Byte* const start = p;
   BlockState state{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
   while (end - p >= 32) {
     check_block(state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
     p += 32;
   }
-  if (p != end) {
+  if (p != end && end - start >= 64) {
+    // The last 32 bytes again, with the 32 before them: a byte checked twice is checked the same
+    // way both times, since its check looks only at the three bytes before it.
+    state.previous = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(end - 64));
+    check_block(state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(end - 32)));
+  } else if (p != end) {
     // The last bytes are checked in a block padded with ASCII, which closes off any open sequence.
     alignas(32) Byte last[32] = {};
     std::memcpy(last, p, static_cast<std::size_t>(end - p));

@@ -112,8 +112,10 @@ TEST(Utf8, BlockWiseCheckAgreesWithByteWiseCheck) {
   };
   std::string text;
   for (const std::string_view before : {"", "x", "\xc3\xa9"}) {
-    // Around the start, the middle of a 32-byte block and its end.
-    for (const int offset : {0, 1, 2, 3, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33}) {
+    // Around the start, the middle of a 32-byte block, its end, and the last block of a longer
+    // text, which is checked overlapping the one before.
+    for (const int offset :
+         {0, 1, 2, 3, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33, 62, 63, 64, 65, 93}) {
       const std::string prefix =
           std::string(static_cast<std::size_t>(offset), 'a') + std::string(before);
       for (std::uint32_t bytes = 0; bytes < (1u << 16); ++bytes) {

@@ -300,6 +300,7 @@ inline const char* copy_plain_run(const char* p, const char* end, char* out) {
 /// decoded until then, and the text's bytes after them are its own.
 struct InPlaceString {
   std::span<char> decoded;
+  bool escaped = false;  ///< Whether any escape was decoded, on success.
 };
 
 /// The sink type of a handler that never keeps a string.
@@ -532,6 +533,7 @@ class Grammar {
       if (sink != nullptr) {
         out.at = writable_ + (p - begin_);
         sink->decoded = std::span<char>(out.at, 0);
+        sink->escaped = false;
       }
     } else if constexpr (!kDiscards<Sink>) {
       out = sink;
@@ -597,6 +599,9 @@ class Grammar {
       if (byte == '"') {
         if constexpr (kBlockCopy<Sink>) {
           if (sink != nullptr) sink->commit(static_cast<std::size_t>(out - sink->tail()));
+        } else if constexpr (kInPlace<Sink>) {
+          // Only a string with an escape comes this far and is accepted.
+          if (sink != nullptr) sink->escaped = true;
         }
         end_decoding();
         return p;

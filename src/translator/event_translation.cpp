@@ -18,9 +18,6 @@ constexpr std::string_view kTypeMember = "type";
 constexpr std::string_view kEnvelopeMember = "envelope";
 constexpr std::string_view kEventType = "event";
 
-// What a reused buffer may keep between lines; more than ordinary records ever need.
-constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
-
 // The selection rule for a top-level object, given the string values of its `type` and `envelope`
 // members (nothing where the member is missing or not a string).
 std::optional<std::string_view> select_envelope(std::optional<std::string_view> type,
@@ -62,15 +59,11 @@ JsonValue one_member_record(std::string key, JsonValue value) {
 }
 
 // Reports to the grammar, keeping the string values of the last `type` and `envelope` members of a
-// top-level object and nothing else. Depth 1 is the inside of the top-level value. Those two
-// values are decoded where they stand in the line, which is why their line breaks are flattened
-// at once (see string_end).
+// top-level object and nothing else. Depth 1 is the inside of the top-level value. The names of
+// its members and those two values are decoded where they stand in the line, which is why their
+// line breaks are flattened at once (see string_end).
 class EventMemberHandler {
  public:
-  using Sink = json::DecodeBuffer;
-
-  explicit EventMemberHandler(Sink& key) : key_(key) {}
-
   void null_value() { member_value_not_string(); }
   void boolean_value(bool) { member_value_not_string(); }
   void number_value(const json::NumberToken&) { member_value_not_string(); }
@@ -80,37 +73,32 @@ class EventMemberHandler {
     switch (current_) {
       case Member::Type:
         type_is_string_ = true;
-        open_ = &type_;
-        return open_;
+        return open(type_);
       case Member::Envelope:
         envelope_is_string_ = true;
-        open_ = &envelope_;
-        return open_;
+        return open(envelope_);
       case Member::Other:
         return nullptr;
     }
     return nullptr;
   }
-  // A decoded line break is a byte the line did not have there; as a space it can neither move
-  // the line and column of a later failure nor change how the value compares with "event".
   void string_end() {
-    if (open_ == nullptr) return;
-    flatten_in_place(open_->decoded.data(), open_->decoded.data() + open_->decoded.size());
-    open_ = nullptr;
+    if (open_ != nullptr) close();
   }
-  /// The bytes decoded of the value that was being decoded when reading failed, if the failure
-  /// came inside one.
+  /// The bytes decoded of the name or value that was being decoded when reading failed, if the
+  /// failure came inside one.
   std::span<char> decoded_at_failure() const {
     return open_ != nullptr ? open_->decoded : std::span<char>();
   }
 
-  Sink* key_begin() {
+  json::InPlaceString* key_begin() {
     if (!at_top_member()) return nullptr;
-    return start(key_);
+    return open(key_);
   }
   void key_end() {
     if (!at_top_member()) return;
-    std::string_view key = key_.view();
+    close();
+    const std::string_view key(key_.decoded.data(), key_.decoded.size());
     current_ = key == kTypeMember       ? Member::Type
                : key == kEnvelopeMember ? Member::Envelope
                                         : Member::Other;
@@ -145,9 +133,18 @@ class EventMemberHandler {
 
   bool at_top_member() const { return top_member_; }
 
-  static Sink* start(Sink& sink) {
-    sink.clear();
-    return &sink;
+  json::InPlaceString* open(json::InPlaceString& string) {
+    open_ = &string;
+    return open_;
+  }
+  // A decoded line break is a byte the line did not have there; as a space it can neither move
+  // the line and column of a later failure nor change how a name or value compares with "type",
+  // "envelope" or "event". Only escapes yield line breaks.
+  void close() {
+    if (open_->escaped) {
+      flatten_in_place(open_->decoded.data(), open_->decoded.data() + open_->decoded.size());
+    }
+    open_ = nullptr;
   }
 
   // A later member with the same name replaces an earlier one, string or not.
@@ -168,10 +165,10 @@ class EventMemberHandler {
     top_member_ = depth_ == 1 && top_is_object_;
   }
 
-  Sink& key_;
+  json::InPlaceString key_;
   json::InPlaceString type_;
   json::InPlaceString envelope_;
-  json::InPlaceString* open_ = nullptr;  // the value being decoded
+  json::InPlaceString* open_ = nullptr;  // the name or value being decoded
   int depth_ = 0;
   bool top_is_object_ = false;
   // Inside the top-level object itself, where its members' names and values are read.
@@ -258,8 +255,7 @@ std::vector<JsonValue> translate_record(const JsonValue& value) {
 }
 
 Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(std::span<char> text) {
-  key_.clear_and_trim(kKeptCapacity);
-  EventMemberHandler handler(key_);
+  EventMemberHandler handler;
   if (auto failure = json::read_json(text, handler)) {
     // A value being decoded in place when reading stopped may hold decoded line feeds, which the
     // line did not have; flattened, they leave the line count of the failure's position as it was.

@@ -66,8 +66,8 @@ bool write_text_record_pieces(std::string_view flat, Put&& put) {
 std::string flatten_line_breaks(std::string_view text);
 
 /// Reads input lines with the JSON reader's grammar but keeps only the two top-level members that
-/// decide whether a record is an event, so that other records pass without building values. Its
-/// buffers are reused from line to line.
+/// decide whether a record is an event, so that other records pass without building values or
+/// copying strings.
 class RecordReader {
  public:
   /// Reads `text` as one JSON text. Returns the envelope text, its line breaks already flattened,
@@ -75,9 +75,6 @@ class RecordReader {
   /// `text`. The `type` and `envelope` values are decoded where they stand, so the bytes of
   /// `text` change and the envelope is a view into them.
   Result<std::optional<std::string_view>, json::ParseError> read(std::span<char> text);
-
- private:
-  json::DecodeBuffer key_;
 };
 
 }  // namespace kestrilon::translator

@@ -101,10 +101,11 @@ TEST(RecordReader, RefusesExactlyAsTheValueReaderDoes) {
   }
 }
 
-// The record reader decodes `type` and `envelope` over their own escaped bytes. Escapes of every
-// kind after plain runs of every length up to past two 16-byte blocks must decode as the value
-// reader decodes them, and a refusal inside or after such a value, with escaped line feeds before
-// it, must still name the line and column of the original text.
+// The record reader decodes member names and the `type` and `envelope` values over their own
+// escaped bytes. Escapes of every kind after plain runs of every length up to past two 16-byte
+// blocks must decode as the value reader decodes them, and a refusal inside or after such a name
+// or value, with escaped line feeds before it, must still name the line and column of the
+// original text.
 TEST(RecordReader, DecodesInPlaceAsTheValueReaderDoes) {
   const std::string escapes[] = {
       "\\n",     "\\\"",    "\\\\",           "\\/",     "\\b",     "\\f", "\\r", "\\t",
@@ -138,6 +139,10 @@ TEST(RecordReader, DecodesInPlaceAsTheValueReaderDoes) {
       expect_same(R"({"type":"event","envelope":")" + text);
       expect_same(R"({"type":")" + text + R"(","n":01})");
       expect_same(R"({"type":"\n)" + text + R"(\ud800"})");
+      // Member names are decoded in place as well.
+      expect_same(R"({")" + text + R"(\q":1})");
+      expect_same(R"({")" + text + R"(":1,"n":01})");
+      expect_same(R"({"\n)" + text + R"(":"event","type":"event","envelope":"x"})");
       // A \u escape takes four bytes whatever they are, a raw line feed among them.
       expect_same(R"({"type":"event","envelope":")" + text + "\\uAd\n8\"}");
       expect_same(R"({"type":"event","envelope":")" + text + "\\ud800\\u0\n00\"}");

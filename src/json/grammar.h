@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -463,10 +464,6 @@ class Grammar {
   template <class Sink>
   static constexpr bool kDiscards = std::is_same_v<Sink, DiscardedString>;
 
-  // Where the bytes of the string being read go. For a block-copy buffer, a cursor into the room
-  // reserved for the string (nullptr when the string is not kept), which stays in a register and
-  // is counted into the buffer once the string is whole; nowhere for a handler that keeps none;
-  // for an in-place sink, a cursor into the text; otherwise the sink itself.
   template <class Sink>
   static constexpr bool kInPlace = std::is_same_v<Sink, InPlaceString>;
 
@@ -478,6 +475,10 @@ class Grammar {
     }
   };
 
+  // Where the bytes of the string being read go. For a block-copy buffer, a cursor into the room
+  // reserved for the string (nullptr when the string is not kept), which stays in a register and
+  // is counted into the buffer once the string is whole; nowhere for a handler that keeps none;
+  // for an in-place sink, a cursor into the text; otherwise the sink itself.
   template <class Sink>
   using Output = std::conditional_t<
       kBlockCopy<Sink>, char*,
@@ -531,6 +532,7 @@ class Grammar {
       }
     } else if constexpr (kInPlace<Sink>) {
       if (sink != nullptr) {
+        assert(writable_ != nullptr && "an in-place sink needs a writable text");
         out.at = writable_ + (p - begin_);
         sink->decoded = std::span<char>(out.at, 0);
         sink->escaped = false;

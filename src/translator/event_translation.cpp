@@ -192,10 +192,8 @@ std::optional<std::string_view> event_envelope(const JsonValue& value) {
 }
 
 std::string flatten_line_breaks(std::string_view text) {
-  std::string flat(text.size(), ' ');
-  // A plain loop from one buffer to another, which the compiler turns into vector code.
-  char* out = flat.data();
-  for (std::size_t i = 0; i < text.size(); ++i) out[i] = flattened(text[i]);
+  std::string flat(text);
+  flatten_in_place(flat.data(), flat.data() + flat.size());
   return flat;
 }
 

@@ -218,33 +218,16 @@ enum class RunCopy {
   // room for end - p + 16 bytes.
   Ahead,
   // Exactly the run, to an `out` at or before p in the same text: each block is written only
-  // once it has been read, and nothing is written past the run's copy.
+  // once it has been read, and no byte past the run's copy changes.
   Behind,
 };
 
-// Moves the `count` bytes (below 16) at `from` to `to`, which is not after `from`: every byte is
-// read before any is written.
-inline void move_short_run(char* to, const char* from, std::size_t count) {
-  // Two copies of a width that together cover the run, overlapping in the middle.
-  auto move_pair = [&](auto width_tag) {
-    using Word = decltype(width_tag);
-    Word head;
-    Word tail;
-    std::memcpy(&head, from, sizeof(Word));
-    std::memcpy(&tail, from + count - sizeof(Word), sizeof(Word));
-    std::memcpy(to, &head, sizeof(Word));
-    std::memcpy(to + count - sizeof(Word), &tail, sizeof(Word));
-  };
-  if (count >= 8) {
-    move_pair(std::uint64_t{});
-  } else if (count >= 4) {
-    move_pair(std::uint32_t{});
-  } else if (count >= 2) {
-    move_pair(std::uint16_t{});
-  } else if (count == 1) {
-    *to = *from;
-  }
-}
+// Sixteen bytes of all ones, then sixteen of zeros: the 16 bytes from kPrefixMaskOffset - n on
+// select the first n bytes of a block.
+inline constexpr std::size_t kPrefixMaskOffset = 16;
+alignas(16) inline constexpr char kPrefixMasks[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                      -1, -1, -1, -1, -1, 0,  0,  0,  0,  0,  0,
+                                                      0,  0,  0,  0,  0,  0,  0,  0,  0,  0};
 
 // Finds the first string-special byte in [p, end), handing the bytes before it on as `kCopy` says.
 template <RunCopy kCopy>
@@ -265,7 +248,16 @@ inline const char* scan_plain(const char* p, const char* end, char* out) {
       const auto run = static_cast<std::size_t>(__builtin_ctz(mask));
       // Only the run itself: whatever lies between the written and the read position must be
       // the text's own bytes or decoded ones, never a copy of a byte still to be read.
-      if constexpr (kCopy == RunCopy::Behind) move_short_run(out, p, run);
+      if constexpr (kCopy == RunCopy::Behind) {
+        // The run's bytes over the first `run` bytes at `out`, the 16-byte block there otherwise
+        // stored back as it was: it ends no later than the chunk does, within the text.
+        const __m128i keep_run = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(kPrefixMasks + kPrefixMaskOffset - run));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out),
+            _mm_or_si128(_mm_and_si128(keep_run, chunk), _mm_andnot_si128(keep_run, before)));
+      }
       return p + run;
     }
     if constexpr (kCopy == RunCopy::Behind)

@@ -10,10 +10,10 @@
 //   Sink* string_begin();  void string_end();
 //   Sink* key_begin();     void key_end();
 //   void array_begin();  void array_end();  void object_begin();  void object_end();
-// A sink receives a string's decoded bytes: std::string, or DecodeBuffer, which is filled in
-// blocks; a null sink means the string is checked but not kept. It is appended to, so the handler
-// clears it first if it wants only the new string. A third kind, InPlaceString, has the string
-// decoded over its own escaped form, when the text was given as writable.
+// A sink receives a string's decoded bytes: std::string, which is appended to, so the handler
+// clears it first if it wants only the new string; or InPlaceString, which has the string decoded
+// over its own escaped form, when the text was given as writable. A null sink means the string is
+// checked but not kept.
 //
 // A handler may also provide
 //   bool keeps_container(bool is_object);
@@ -51,7 +51,7 @@
 
 namespace kestrilon::json {
 
-/// A growable byte buffer for a handler that keeps decoded strings from one text to the next: its
+/// A growable byte buffer that is filled again for each text (a record being rendered, say): its
 /// capacity stays, so after the first few texts appending never allocates.
 class DecodeBuffer {
  public:
@@ -59,7 +59,6 @@ class DecodeBuffer {
   DecodeBuffer(const DecodeBuffer&) = delete;
   DecodeBuffer& operator=(const DecodeBuffer&) = delete;
 
-  void clear() { size_ = 0; }
   /// Empties the buffer and gives back a capacity above `keep` bytes, so that one huge string
   /// does not hold its memory for the rest of the run.
   void clear_and_trim(std::size_t keep) {
@@ -79,8 +78,6 @@ class DecodeBuffer {
     size_ += count;
   }
   std::string_view view() const { return {data_.get(), size_}; }
-  /// The bytes, for changing them in place.
-  char* data() { return data_.get(); }
   /// Where the next byte goes; writing there is allowed within the room reserve_more made.
   char* tail() { return data_.get() + size_; }
   /// Counts `count` bytes written at tail() as appended.
@@ -446,13 +443,6 @@ class Grammar {
     return p;
   }
 
-  std::size_t remaining(const char* p) const { return static_cast<std::size_t>(end_ - p); }
-
-  // A decoded string is never longer than the rest of the text, so a buffer that can take it whole
-  // gets plain bytes copied in blocks while they are searched.
-  template <class Sink>
-  static constexpr bool kBlockCopy = std::is_same_v<Sink, DecodeBuffer>;
-
   template <class Sink>
   static constexpr bool kDiscards = std::is_same_v<Sink, DiscardedString>;
 
@@ -467,15 +457,11 @@ class Grammar {
     }
   };
 
-  // Where the bytes of the string being read go. For a block-copy buffer, a cursor into the room
-  // reserved for the string (nullptr when the string is not kept), which stays in a register and
-  // is counted into the buffer once the string is whole; nowhere for a handler that keeps none;
-  // for an in-place sink, a cursor into the text; otherwise the sink itself.
+  // Where the bytes of the string being read go: nowhere for a handler that keeps none; for an
+  // in-place sink, a cursor into the text, which stays in a register; otherwise the sink itself.
   template <class Sink>
-  using Output = std::conditional_t<
-      kBlockCopy<Sink>, char*,
-      std::conditional_t<kDiscards<Sink>, std::nullptr_t,
-                         std::conditional_t<kInPlace<Sink>, InPlaceCursor, Sink*>>>;
+  using Output = std::conditional_t<kDiscards<Sink>, std::nullptr_t,
+                                    std::conditional_t<kInPlace<Sink>, InPlaceCursor, Sink*>>;
 
   // Where the plain run from p ends, its bytes handed to `out` unless it is nullptr.
   template <class Out>
@@ -491,13 +477,6 @@ class Grammar {
               : grammar_detail::scan_plain<grammar_detail::RunCopy::Behind>(p, end_, out.at);
       out.at += run_end - p;
       return run_end;
-    } else if constexpr (std::is_same_v<Out, char*>) {
-      if (out != nullptr) {
-        const char* run_end = copy_plain_run(p, end_, out);
-        out += run_end - p;
-        return run_end;
-      }
-      return find_string_special(p, end_);
     } else {
       const char* run_end = find_string_special(p, end_);
       if (out != nullptr && run_end != p) out->append(p, static_cast<std::size_t>(run_end - p));
@@ -511,18 +490,7 @@ class Grammar {
   [[gnu::always_inline]] const char* read_string(const char* p, Sink* sink) {
     ++p;
     Output<Sink> out{};
-    if constexpr (kBlockCopy<Sink>) {
-      if (sink != nullptr) {
-        sink->reserve_more(remaining(p) + 16);
-        out = sink->tail();
-        const char* run_end = take_plain_run(p, out);
-        if (run_end != end_ && *run_end == '"') {
-          sink->commit(static_cast<std::size_t>(run_end - p));
-          return run_end + 1;
-        }
-        return read_string_rest(run_end, sink, out);
-      }
-    } else if constexpr (kInPlace<Sink>) {
+    if constexpr (kInPlace<Sink>) {
       if (sink != nullptr) {
         assert(writable_ != nullptr && "an in-place sink needs a writable text");
         out.at = writable_ + (p - begin_);
@@ -542,9 +510,8 @@ class Grammar {
     return read_string_rest(p, sink, out);
   }
 
-  // Hands the bytes an escape yields to the output. An escape is never shorter than what it
-  // yields, so a block-copy buffer has the room already and takes a fixed four-byte copy.
-  // `read_position` is where reading goes on after the escape.
+  // Hands the bytes an escape yields to the output. `read_position` is where reading goes on after
+  // the escape.
   template <class Out>
   [[gnu::always_inline]] static void put_decoded(Out& out, const char* bytes, std::size_t count,
                                                  const char* read_position) {
@@ -559,9 +526,6 @@ class Grammar {
         for (std::size_t i = 0; i < count; ++i) out.at[i] = bytes[i];
       }
       out.at += count;
-    } else if constexpr (std::is_same_v<Out, char*>) {
-      std::memcpy(out, bytes, 4);
-      out += count;
     } else {
       out->append(bytes, count);
     }
@@ -591,9 +555,7 @@ class Grammar {
       }
       char byte = *p++;
       if (byte == '"') {
-        if constexpr (kBlockCopy<Sink>) {
-          if (sink != nullptr) sink->commit(static_cast<std::size_t>(out - sink->tail()));
-        } else if constexpr (kInPlace<Sink>) {
+        if constexpr (kInPlace<Sink>) {
           // Only a string with an escape comes this far and is accepted.
           if (sink != nullptr) sink->escaped = true;
         }

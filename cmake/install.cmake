@@ -1,36 +1,139 @@
 # Install rules and packages. `cmake --install` lays out the program, its manual page and its
 # documents by GNUInstallDirs; CPack turns the same rules into a .deb on Linux and a .zip on
-# Windows. Every version number comes from the project() call.
+# Windows, and writes SHA256SUMS beside them. Every version number comes from the project() call.
 include(GNUInstallDirs)
 
+# kestrilon_rfc2822_date(VAR YEAR MONTH DAY HOUR): that hour UTC of that day as a Debian
+# changelog dates it, "Mon, 21 Dec 2026 01:00:00 +0000".
+function(kestrilon_rfc2822_date var year month day hour)
+  math(EXPR month "${month}")
+  math(EXPR day "${day}")
+  # Sakamoto's rule for the day of the week, 0 for Sunday.
+  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  math(EXPR index "${month} - 1")
+  list(GET offsets ${index} offset)
+  set(y ${year})
+  if(month LESS 3)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET weekdays ${weekday} weekday_name)
+  list(GET months ${index} month_name)
+  if(day LESS 10)
+    set(day "0${day}")
+  endif()
+  if(hour LESS 10)
+    set(hour "0${hour}")
+  endif()
+  set(${var} "${weekday_name}, ${day} ${month_name} ${year} ${hour}:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
 # The manual page carries the version; man/kestrilon.1 in the build tree is the page to read or
-# check.
+# check, and the gzipped copy beside it is the one installed.
 configure_file(${PROJECT_SOURCE_DIR}/man/kestrilon.1.in ${PROJECT_BINARY_DIR}/man/kestrilon.1
   @ONLY)
 
+# The maintainer named in the Debian package's control fields and its changelog.
+set(KESTRILON_MAINTAINER "The kestrilon authors <kestrilon@example.org>" CACHE STRING
+  "Name and mail address of the package maintainer")
+
 if(WIN32)
   # A Windows ZIP is unpacked anywhere and run from where it lies: the program and its documents
-  # side by side, no Unix tree and no manual page.
+  # side by side, no Unix tree and no manual page. Its README says how to run the program, not
+  # how to build it.
   set(KESTRILON_INSTALL_BINDIR .)
   set(KESTRILON_INSTALL_DOCDIR .)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/windows/README.txt
+    DESTINATION ${KESTRILON_INSTALL_DOCDIR})
 else()
   set(KESTRILON_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
   set(KESTRILON_INSTALL_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KESTRILON_INSTALL_DOCDIR})
 endif()
 
 install(TARGETS kestrilon RUNTIME DESTINATION ${KESTRILON_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-  DESTINATION ${KESTRILON_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${KESTRILON_INSTALL_DOCDIR})
 # Beside the README as in the source tree, so that its links hold.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/protocol.md ${PROJECT_SOURCE_DIR}/docs/data-flow.svg
   DESTINATION ${KESTRILON_INSTALL_DOCDIR}/docs)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/schema/event-line.schema.json
+  ${PROJECT_SOURCE_DIR}/docs/schema/action-record.schema.json
+  DESTINATION ${KESTRILON_INSTALL_DOCDIR}/docs/schema)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/consumer.py ${PROJECT_SOURCE_DIR}/examples/check-producer.py
+  ${PROJECT_SOURCE_DIR}/examples/sample.jsonl ${PROJECT_SOURCE_DIR}/examples/sample.out
+  ${PROJECT_SOURCE_DIR}/examples/sample.err
+  DESTINATION ${KESTRILON_INSTALL_DOCDIR}/examples)
+
 if(NOT WIN32)
-  install(FILES ${PROJECT_BINARY_DIR}/man/kestrilon.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Debian's layout: a gzipped manual page, the licence as a machine-readable copyright file, the
+  # release notes as the upstream changelog and a changelog.Debian of the package, both gzipped
+  # without a name or time stamp so that the same sources give the same bytes.
+  find_program(KESTRILON_GZIP gzip REQUIRED)
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+  string(STRIP "${license_text}" license_text)
+  string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+  string(REGEX REPLACE "\n" "\n " license_text "${license_text}")
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" copyright_line "${license_text}")
+  set(copyright_holder "${CMAKE_MATCH_1}")
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: kestrilon
+
+Files: *
+Copyright: ${copyright_holder}
+License: Expat
+ ${license_text}
+")
+  # One entry for each release in CHANGELOG.md, newest first, dated as there; the newest must be
+  # this version. CHANGELOG.md gives days only, and a Debian changelog wants every entry later
+  # than the one below it, so the n-th release counted from the oldest is dated n-1 hours past
+  # midnight.
+  file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog_text)
+  string(REGEX MATCHALL "\n## \\[[0-9.]+\\] - [0-9]+-[0-9]+-[0-9]+" releases "${changelog_text}")
+  set(debian_changelog "")
+  list(LENGTH releases hour)
+  foreach(release IN LISTS releases)
+    math(EXPR hour "${hour} - 1")
+    string(REGEX MATCH "\\[([0-9.]+)\\] - ([0-9]+)-([0-9]+)-([0-9]+)" _ "${release}")
+    set(release_version ${CMAKE_MATCH_1})
+    kestrilon_rfc2822_date(release_date ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4}
+      ${hour})
+    if(debian_changelog STREQUAL "" AND NOT release_version STREQUAL PROJECT_VERSION)
+      message(FATAL_ERROR "The newest release in CHANGELOG.md is ${release_version}, not "
+        "${PROJECT_VERSION}: add this version's entry")
+    endif()
+    string(APPEND debian_changelog "\
+kestrilon (${release_version}-1) unstable; urgency=medium
+
+  * Release ${release_version}; its changes are listed in changelog.gz beside this file.
+
+ -- ${KESTRILON_MAINTAINER}  ${release_date}
+
+")
+  endforeach()
+  string(STRIP "${debian_changelog}" debian_changelog)
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/changelog.Debian "${debian_changelog}\n")
+  set(gzipped ${PROJECT_BINARY_DIR}/man/kestrilon.1.gz ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+    ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz)
+  set(gzip_sources ${PROJECT_BINARY_DIR}/man/kestrilon.1 ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    ${PROJECT_BINARY_DIR}/packaging/changelog.Debian)
+  foreach(output source IN ZIP_LISTS gzipped gzip_sources)
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${KESTRILON_GZIP} -9 -n -c ${source} > ${output}
+      DEPENDS ${source} VERBATIM)
+  endforeach()
+  add_custom_target(kestrilon_gzipped_documents ALL DEPENDS ${gzipped})
+
+  install(FILES ${PROJECT_BINARY_DIR}/man/kestrilon.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+    ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${KESTRILON_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME kestrilon)
 set(CPACK_PACKAGE_VENDOR "The kestrilon authors")
-set(CPACK_PACKAGE_CONTACT "The kestrilon authors")
+set(CPACK_PACKAGE_CONTACT "${KESTRILON_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console filter from JSON Lines events to action records")
 set(CPACK_PACKAGE_DESCRIPTION "\
 kestrilon reads JSON Lines on standard input and, for every event record,
@@ -43,6 +146,8 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 # A source package would sweep up build trees; the repository is the source.
 set(CPACK_SOURCE_GENERATOR "")
+# SHA256SUMS beside the packages, in the form `sha256sum -c` reads.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/write-sha256sums.cmake)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -54,8 +159,10 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME kestrilon-${PROJECT_VERSION}-${kestrilon_windows_arch})
 else()
   set(CPACK_GENERATOR DEB)
-  # kestrilon_<version>_<architecture>.deb
+  # kestrilon_<version>-1_<architecture>.deb: the first Debian revision of the release.
+  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTRILON_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The C and C++ runtime versions the program was linked against, worked out by dpkg-shlibdeps

@@ -28,7 +28,27 @@ Result<Done, streams::FatalStop> report_stream_error(streams::ErrorWriter& err,
   return streams::print_to_stderr(err, pieces);
 }
 
+// How a run ends once writing the output failed: quietly when the reader went away, after a
+// notice otherwise.
+LoopEnd end_after_write_failure(streams::ErrorWriter& err, const StreamError& error) {
+  if (error.kind() == StreamErrorKind::BrokenPipe) return LoopEnd::OutputClosed;
+  if (!report_stream_error(err, kWriteFailurePrefix, error)) return LoopEnd::NoticeFailed;
+  return LoopEnd::WriteFailed;
+}
+
 }  // namespace
+
+LoopEnd write_to_output(streams::StandardStreams& streams,
+                        std::span<const std::string_view> pieces) {
+  streams::OutputWriter& output = streams.lock_output();
+  for (std::string_view piece : pieces) {
+    auto written = output.write_all(piece);
+    if (!written) return end_after_write_failure(streams.error(), written.error());
+  }
+  auto flushed = output.flush();
+  if (!flushed) return end_after_write_failure(streams.error(), flushed.error());
+  return LoopEnd::InputEnded;
+}
 
 int exit_status(LoopEnd end) {
   switch (end) {
@@ -164,12 +184,7 @@ LoopEnd run_line_loop(streams::StandardStreams& streams) {
         return record != nullptr ? write_compact_json(*record, put)
                                  : write_text_record_pieces(envelope, put);
       });
-      if (written) continue;
-      if (written.error().kind() == StreamErrorKind::BrokenPipe) return LoopEnd::OutputClosed;
-      if (!report_stream_error(err, kWriteFailurePrefix, written.error())) {
-        return LoopEnd::NoticeFailed;
-      }
-      return LoopEnd::WriteFailed;
+      if (!written) return end_after_write_failure(err, written.error());
     }
   }
 }

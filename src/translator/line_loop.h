@@ -1,6 +1,9 @@
 // The line loop: read a line, trim it, read it as JSON, report it or write its action records.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "json/parse_error.h"
 #include "json/value.h"
 #include "streams/input_reader.h"
@@ -26,6 +29,12 @@ int exit_status(LoopEnd end);
 
 /// Runs the whole program over `streams` until the input ends or a stream fails.
 LoopEnd run_line_loop(streams::StandardStreams& streams);
+
+/// Writes `pieces`, whole lines, to the output and flushes it, then ends as the line loop ends
+/// after a write: OutputClosed on a broken pipe, WriteFailed once any other failure has been
+/// reported with "kestrilon: error writing output: ", InputEnded when all went out.
+LoopEnd write_to_output(streams::StandardStreams& streams,
+                        std::span<const std::string_view> pieces);
 
 /// Reads the next input line into `line` (emptied first), without its line feed and the one
 /// carriage return directly before it. Returns true for a line, false at the end of input, or the

@@ -250,13 +250,88 @@ TEST(Interaction, LinesGatheredAcrossShortReads) {
   EXPECT_TRUE(same_bytes(result.err, ""));
 }
 
-TEST(Arguments, AreIgnored) {
+// Arguments other than the four words of --help and --version change nothing, wherever they
+// stand, and so do words that only look like them.
+TEST(Arguments, OthersAreIgnored) {
   RunOptions options;
   options.command = command_under_test();
-  options.command.insert(options.command.end(), {"--help", "-v", "input.jsonl"});
+  options.command.insert(options.command.end(),
+                         {"-v", "input.jsonl", "--", "--HELP", "-hV", "--help=1", "help", ""});
   const RunResult result = run_with_input(event_line("x") + "\n", options);
   EXPECT_TRUE(exited_with(result, 0));
   EXPECT_TRUE(same_bytes(result.out, records("x")));
+  EXPECT_TRUE(same_bytes(result.err, ""));
+}
+
+struct InformationCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool help;  // else the version
+};
+
+const std::string version_line = "kestrilon " KESTRILON_E2E_VERSION "\n";
+
+// --help and --version answer at once, wherever they stand, without waiting for input: the event
+// line is fed only after the program has ended. The first of them wins.
+class Information : public testing::TestWithParam<InformationCase> {};
+
+TEST_P(Information, AnswersWithoutReadingInput) {
+  RunOptions options;
+  options.command = command_under_test();
+  options.command.insert(options.command.end(), GetParam().arguments.begin(),
+                         GetParam().arguments.end());
+  options.input.push_back(FeedStep{event_line("x") + "\n", 1, Gate{GateKind::ChildExited, 0}});
+  options.timeout = std::chrono::milliseconds(10000);
+  const RunResult result = run_process(options);
+  EXPECT_TRUE(exited_with(result, 0));
+  EXPECT_TRUE(same_bytes(result.err, ""));
+  if (GetParam().help) {
+    EXPECT_TRUE(result.out.starts_with("Usage: kestrilon [--help | --version]")) << result.out;
+    EXPECT_NE(result.out.find("-V, --version"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Every other argument is ignored"), std::string::npos);
+    EXPECT_NE(result.out.find("protocol.md"), std::string::npos);
+    EXPECT_TRUE(result.out.ends_with(".\n"));
+  } else {
+    EXPECT_TRUE(same_bytes(result.out, version_line));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, Information,
+    testing::Values(InformationCase{"Help", {"--help"}, true},
+                    InformationCase{"ShortHelp", {"-h"}, true},
+                    InformationCase{"Version", {"--version"}, false},
+                    InformationCase{"ShortVersion", {"-V"}, false},
+                    InformationCase{
+                        "AfterOtherArguments", {"input.jsonl", "-x", "--version"}, false},
+                    InformationCase{"HelpBeforeVersion", {"-h", "--version"}, true},
+                    InformationCase{"VersionBeforeHelp", {"-V", "--help"}, false}),
+    [](const testing::TestParamInfo<InformationCase>& case_info) { return case_info.param.name; });
+
+// The help text goes out through the same writer as the records: a full disk is reported as a
+// failed write with status 1, never passed over as success; a reader that went away is not.
+TEST(Information, FailedWriteIsReported) {
+  if (on_windows()) GTEST_SKIP() << "/dev/full has no Windows counterpart";
+  for (const char* argument : {"--help", "--version"}) {
+    RunOptions options;
+    options.command = command_under_test();
+    options.command.push_back(argument);
+    options.stdout_kind = StreamKind::DevFull;
+    const RunResult result = run_process(options);
+    EXPECT_TRUE(exited_with(result, 1)) << argument;
+    EXPECT_TRUE(same_bytes(
+        result.err, "kestrilon: error writing output: No space left on device (os error 28)\n"))
+        << argument;
+  }
+}
+
+TEST(Information, ReaderThatWentAwayEndsQuietly) {
+  RunOptions options;
+  options.command = command_under_test();
+  options.command.push_back("--help");
+  options.stdout_kind = StreamKind::BrokenPipe;
+  const RunResult result = run_process(options);
+  EXPECT_TRUE(exited_with(result, 0));
   EXPECT_TRUE(same_bytes(result.err, ""));
 }
 

@@ -27,7 +27,8 @@ echo "== $deb"
 dpkg-deb --info "$deb"
 field() { dpkg-deb --field "$deb" "$1"; }
 expect_equal "Package" "$(field Package)" kestrilon
-expect_equal "Version" "$(field Version)" "$version"
+# The first Debian revision of the release.
+expect_equal "Version" "$(field Version)" "$version-1"
 expect_equal "Architecture" "$(field Architecture)" "$(dpkg --print-architecture)"
 # The runtime libraries come from dpkg-shlibdeps; without them the package would install on a
 # system that cannot run it.
@@ -36,22 +37,26 @@ for library in libc6 libstdc++6; do
     fail "Depends does not name $library: $(field Depends)"
   fi
 done
-expect_equal "file name" "$(basename "$deb")" "kestrilon_${version}_$(dpkg --print-architecture).deb"
+expect_equal "file name" "$(basename "$deb")" "kestrilon_${version}-1_$(dpkg --print-architecture).deb"
 
 dpkg-deb --contents "$deb"
 # Regular files only, as paths from the root.
 dpkg-deb --contents "$deb" | awk '$1 ~ /^-/ { sub(/^\.\//, "/", $6); print $6 }' | sort \
   >"$work/files"
-printf '%s\n' /usr/bin/kestrilon /usr/share/doc/kestrilon/LICENSE \
-  /usr/share/doc/kestrilon/README.md /usr/share/doc/kestrilon/docs/data-flow.svg \
-  /usr/share/doc/kestrilon/docs/protocol.md /usr/share/man/man1/kestrilon.1 | sort \
-  >"$work/expected-files"
+{
+  printf '%s\n' /usr/bin/kestrilon /usr/share/man/man1/kestrilon.1.gz
+  printf '/usr/share/doc/kestrilon/%s\n' LICENSE README.md copyright changelog.gz \
+    changelog.Debian.gz docs/data-flow.svg docs/protocol.md docs/schema/event-line.schema.json \
+    docs/schema/action-record.schema.json examples/consumer.py examples/check-producer.py \
+    examples/sample.jsonl examples/sample.out examples/sample.err
+} | sort >"$work/expected-files"
 if ! diff -u "$work/expected-files" "$work/files"; then
   fail "the package's files differ from the expected ones (- expected, + packaged)"
 fi
 
 dpkg-deb --extract "$deb" "$work/root"
-expect_man_version "$work/root/usr/share/man/man1/kestrilon.1" "$version"
+gzip -dc "$work/root/usr/share/man/man1/kestrilon.1.gz" >"$work/kestrilon.1"
+expect_man_version "$work/kestrilon.1" "$version"
 expect_sample_output "packaged" "$work" "$work/root/usr/bin/kestrilon"
 
 if [[ $install -eq 1 ]]; then
@@ -69,9 +74,9 @@ if [[ $install -eq 1 ]]; then
   expect_equal "installed program" "$(command -v kestrilon)" /usr/bin/kestrilon
   expect_sample_output "installed" "$work" kestrilon
   if command -v man >/dev/null; then
-    expect_equal "manual page" "$(man -w kestrilon)" /usr/share/man/man1/kestrilon.1
+    expect_equal "manual page" "$(man -w kestrilon)" /usr/share/man/man1/kestrilon.1.gz
     # Rendering through man must raise no warning either.
-    report=$(MANWIDTH=80 man --warnings -l /usr/share/man/man1/kestrilon.1 2>&1 >/dev/null)
+    report=$(MANWIDTH=80 man --warnings -l /usr/share/man/man1/kestrilon.1.gz 2>&1 >/dev/null)
     [[ -z $report ]] || fail "man --warnings reports: $report"
   fi
   apt-get purge -y -qq kestrilon >/dev/null

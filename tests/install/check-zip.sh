@@ -25,8 +25,10 @@ unzip -l "$zip"
 expect_equal "file name" "$(basename "$zip")" "$top.zip"
 # Files only: folder entries end in a slash.
 unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/files"
-printf "$top/%s\n" kestrilon.exe README.md LICENSE docs/protocol.md docs/data-flow.svg | sort \
-  >"$work/expected-files"
+printf "$top/%s\n" kestrilon.exe README.txt LICENSE docs/protocol.md docs/data-flow.svg \
+  docs/schema/event-line.schema.json docs/schema/action-record.schema.json examples/consumer.py \
+  examples/check-producer.py examples/sample.jsonl examples/sample.out examples/sample.err |
+  sort >"$work/expected-files"
 if ! diff -u "$work/expected-files" "$work/files"; then
   fail "the ZIP's files differ from the expected ones (- expected, + packed)"
 fi

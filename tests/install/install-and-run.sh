@@ -4,8 +4,9 @@
 #   install-and-run.sh --build DIR --config CONFIG --prefix DIR --files A:B:... --program PATH
 #                      --input FILE --expect STDOUT_FILE STDERR_FILE
 #                      [--man-page PATH --version VERSION] [--wine WINE_PREFIX]
-# PATH and the --files entries are relative to the prefix. With --wine the program is a Windows
-# .exe run under wine; exits with 77 (skipped) when wine is not installed.
+# PATH and the --files entries are relative to the prefix; --man-page names a gzipped page. With
+# --wine the program is a Windows .exe run under wine; exits with 77 (skipped) when wine is not
+# installed.
 set -euo pipefail
 
 build='' config='' prefix='' files='' program='' input='' expect_out='' expect_err=''
@@ -63,9 +64,9 @@ fi
 
 if [[ -n $man_page ]]; then
   # The version of the package, set in one place, must have reached the page's title line.
-  if ! grep -q "^\.TH KESTRILON 1 .*\"kestrilon $version\"" "$prefix/$man_page"; then
+  if ! gzip -dc "$prefix/$man_page" | grep -q "^\.TH KESTRILON 1 .*\"kestrilon $version\""; then
     echo "FAILED: the installed manual page does not carry version $version:"
-    grep '^\.TH' "$prefix/$man_page" || true
+    gzip -dc "$prefix/$man_page" | grep '^\.TH' || true
     status=1
   fi
 fi

@@ -39,12 +39,12 @@ expect_sample_output() {
   here=$(dirname "${BASH_SOURCE[0]}")
   (cd "$dir" && "$@" <"$here/../../examples/sample.jsonl" >"$dir/out" 2>"$dir/err") || status=$?
   if [[ $status -ne 0 ]]; then fail "the $what program ended with status $status, not 0"; fi
-  if ! cmp -s "$here/sample.out" "$dir/out"; then
+  if ! cmp -s "$here/../../examples/sample.out" "$dir/out"; then
     fail "the $what program's standard output differs (- expected, + actual):"
-    diff -u "$here/sample.out" "$dir/out" || true
-  elif ! cmp -s "$here/sample.err" "$dir/err"; then
+    diff -u "$here/../../examples/sample.out" "$dir/out" || true
+  elif ! cmp -s "$here/../../examples/sample.err" "$dir/err"; then
     fail "the $what program's standard error differs (- expected, + actual):"
-    diff -u "$here/sample.err" "$dir/err" || true
+    diff -u "$here/../../examples/sample.err" "$dir/err" || true
   elif [[ $status -eq 0 ]]; then
     echo "ok: the $what program gives the expected output on the sample"
   fi

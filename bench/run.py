@@ -7,7 +7,9 @@ command runs several times, its standard input the workload file and its standar
 /dev/null, and the median wall time, the throughput, the throughput relative to kestrilon and the
 peak resident memory are reported. The latency probe then times one event line at a time for each
 command, pinned to one CPU and free. Everything goes to a table on standard output and to the
-results folder: results.md, results.tsv, latency.tsv, throughput.dat and throughput.svg.
+results folder: results.md, results.tsv, latency.tsv, throughput.dat, latency.dat and
+throughput.svg (the plot: throughput relative to kestrilon, and latency). --replot draws the plot
+again from the results of an earlier run.
 """
 
 import argparse
@@ -304,43 +306,109 @@ def fmt_rate(value):
     return "%.0f" % value if value >= 10 else "%.1f" % value
 
 
-def write_plot(out_dir, table, cmds):
-    names = [c.name for c in cmds]
-    data = os.path.join(out_dir, "throughput.dat")
-    with open(data, "w") as f:
+# Commands drawn against kestrilon in the ratio panel. cat is left out: it only moves the bytes,
+# some 15 to 70 times faster than any filter, and would squash every other bar; the panel's title
+# gives its speed instead.
+RATIO_COMMANDS = ("simdjson", "python", "jq", "floor")
+
+
+def write_plot(out_dir, table, cmds, lat):
+    """Two panels: each command's throughput relative to kestrilon's per workload, on a log scale
+    around 1 (ratios, not speeds, so that a 1.6x difference shows); and the latency of one event
+    line, p50 and p99 pinned, per command."""
+    names = [c.name for c in cmds if c.name in RATIO_COMMANDS]
+    ratio_data = os.path.join(out_dir, "throughput.dat")
+    with open(ratio_data, "w") as f:
         f.write("workload " + " ".join(names) + "\n")
         for workload, _ in WORKLOADS:
             if workload not in table:
                 continue
             row = table[workload]["rows"]
             f.write(workload + " " + " ".join(
-                "%.3f" % row[n]["rate"] if n in row else "-" for n in names) + "\n")
+                "%.4f" % row[n]["relative"] if n in row else "-" for n in names) + "\n")
+    latency_rows = [row for row in lat if "pinned" in row]
+    latency_data = os.path.join(out_dir, "latency.dat")
+    with open(latency_data, "w") as f:
+        f.write("command p50 p99\n")
+        for row in latency_rows:
+            f.write("%s %.2f %.2f\n" % (row["name"], row["pinned"][0], row["pinned"][2]))
     if not shutil.which("gnuplot"):
         print("note: gnuplot is not installed; no plot", file=sys.stderr)
         return None
-    svg = os.path.join(out_dir, "throughput.svg")
-    plot = [
-        'set title "Throughput per workload (MB/s, log scale; higher is better)"',
+    cat_rates = [table[w]["rows"]["cat"]["rate"] for w in table if "cat" in table[w]["rows"]]
+    cat_note = (" (cat, which only moves the bytes: %.0f to %.0f MB/s, left out)" % (
+        min(cat_rates), max(cat_rates))) if cat_rates else ""
+    ratios = [table[w]["rows"][n]["relative"] for w in table for n in names
+              if n in table[w]["rows"]]
+    low = min(ratios + [1.0]) / 1.6
+    high = max(ratios + [1.0]) * 1.6
+    ratio_panel = [
+        'set title "Throughput relative to kestrilon (1 = as fast; log scale; higher is faster)%s"'
+        % cat_note,
         "set style data histograms",
         "set style histogram clustered gap 1",
         "set style fill solid 0.85 border -1",
         "set boxwidth 0.9",
-        "set logscale y",
-        "set yrange [0.5:*]",
-        'set ylabel "MB/s"',
+        "set logscale y 2",
+        "set yrange [%g:%g]" % (low, high),
+        'set ylabel "throughput ÷ kestrilon\'s"',
+        'set format y "%.3g×"',
         "set grid ytics",
         'set datafile missing "-"',
         "set key outside right top",
+        # The line at 1 is kestrilon itself.
+        "set arrow 1 from graph 0, first 1 to graph 1, first 1 nohead lw 2 lc rgb \"#000000\"",
         "plot " + ", ".join(
-            '"%s" using %d:xtic(1) title columnheader(%d)' % (data, i + 2, i + 2)
+            '"%s" using %d:xtic(1) title columnheader(%d)' % (ratio_data, i + 2, i + 2)
             for i in range(len(names))),
+        "unset arrow 1",
+        "unset logscale y",
+        "set format y",
     ]
+    latency_panel = [
+        "set xrange [-0.6:%g]" % (len(latency_rows) - 0.4),
+        'set title "Latency of one event line, pinned (µs from the write of the line to the '
+        'read of the fourth record; lower is better)"',
+        "set style data histograms",
+        "set style histogram clustered gap 1",
+        "set yrange [0:*]",
+        'set ylabel "µs"',
+        "set key outside right top",
+        'plot "%s" using 2:xtic(1) title "p50", "" using 3 title "p99"' % latency_data,
+    ] if latency_rows else []
+    panels = 2 if latency_panel else 1
+    height = 380 * panels
+    svg = os.path.join(out_dir, "throughput.svg")
+    plot = ["set encoding utf8", "set multiplot layout %d,1" % panels] + ratio_panel + latency_panel + ["unset multiplot"]
     # The SVG is the plot; the PNG is the same for viewers that show no SVG.
-    for terminal, path in (('svg size 900,480 dynamic font "sans,12" background "#ffffff"', svg),
-                           ("png size 900,480", os.path.join(out_dir, "throughput.png"))):
+    for terminal, path in (('svg size 1000,%d dynamic font "sans,12" background "#ffffff"' % height,
+                            svg),
+                           ("pngcairo size 1000,%d font \"sans,10\"" % height,
+                            os.path.join(out_dir, "throughput.png"))):
         script = "\n".join(["set terminal " + terminal, 'set output "%s"' % path] + plot) + "\n"
         subprocess.run(["gnuplot"], input=script, text=True, check=True)
     return svg
+
+
+def read_results(out_dir):
+    """The table and the latency rows of an earlier run, from its results.tsv and latency.tsv."""
+    table = {}
+    with open(os.path.join(out_dir, "results.tsv")) as f:
+        next(f)
+        for line in f:
+            workload, size, name, runs, wall, rate, relative, peak = line.rstrip("\n").split("\t")
+            entry = table.setdefault(workload, {"bytes": int(size), "rows": {}})
+            entry["rows"][name] = {"wall": float(wall), "runs": int(runs), "rate": float(rate),
+                                   "relative": float(relative), "peak": int(peak)}
+    lat = {}
+    path = os.path.join(out_dir, "latency.tsv")
+    if os.path.exists(path):
+        with open(path) as f:
+            next(f)
+            for line in f:
+                name, mode, *figures = line.rstrip("\n").split("\t")
+                lat.setdefault(name, {"name": name})[mode] = tuple(float(x) for x in figures)
+    return table, list(lat.values())
 
 
 def target_lines(table, lat, mem_flat):
@@ -400,13 +468,13 @@ def target_lines(table, lat, mem_flat):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--data", required=True, help="folder of the workloads")
+    parser.add_argument("--data", help="folder of the workloads")
     parser.add_argument("--out", required=True, help="folder for the results")
-    parser.add_argument("--kestrilon", required=True)
+    parser.add_argument("--kestrilon")
     parser.add_argument("--simdjson")
-    parser.add_argument("--floor", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--timed-run", required=True, help="the kestrilon_bench_timed_run program")
+    parser.add_argument("--floor")
+    parser.add_argument("--probe")
+    parser.add_argument("--timed-run", help="the kestrilon_bench_timed_run program")
     parser.add_argument("--python", default="/usr/bin/python3" if os.access(
         "/usr/bin/python3", os.X_OK) else "python3", help="the Python of the Python peer")
     parser.add_argument("--runs", type=int, default=5)
@@ -422,7 +490,19 @@ def main():
     parser.add_argument("--strict", action="store_true",
                         help="exit with status 1 when a check finds a difference that no known "
                              "difference explains, or a command fails")
+    parser.add_argument("--replot", action="store_true",
+                        help="only draw the plot again from results.tsv and latency.tsv in --out")
     args = parser.parse_args()
+
+    if args.replot:
+        table, lat = read_results(args.out)
+        known = [name for name in ("kestrilon",) + RATIO_COMMANDS + ("cat",)
+                 if any(name in entry["rows"] for entry in table.values())]
+        print("written: %s" % write_plot(args.out, table, [Command(n, []) for n in known], lat))
+        return
+    for name in ("data", "kestrilon", "floor", "probe", "timed_run"):
+        if not getattr(args, name):
+            parser.error("--%s is needed for a run" % name.replace("_", "-"))
 
     os.makedirs(args.out, exist_ok=True)
     work_dir = os.path.join(args.out, "scratch")
@@ -546,7 +626,7 @@ def main():
                 if mode in row:
                     f.write("%s\t%s\t%s\n" % (row["name"], mode,
                                               "\t".join("%.2f" % x for x in row[mode])))
-    svg = write_plot(args.out, table, cmds) if table else None
+    svg = write_plot(args.out, table, cmds, lat) if table else None
     if svg:
         md.append("")
         md.append("Plot: %s" % svg)

@@ -329,7 +329,7 @@ def write_plot(out_dir, table, cmds, lat):
     latency_rows = [row for row in lat if "pinned" in row]
     latency_data = os.path.join(out_dir, "latency.dat")
     with open(latency_data, "w") as f:
-        f.write("command p50 p99\n")
+        f.write("# command p50 p99\n")
         for row in latency_rows:
             f.write("%s %.2f %.2f\n" % (row["name"], row["pinned"][0], row["pinned"][2]))
     if not shutil.which("gnuplot"):
@@ -366,7 +366,6 @@ def write_plot(out_dir, table, cmds, lat):
         "set format y",
     ]
     latency_panel = [
-        "set xrange [-0.6:%g]" % (len(latency_rows) - 0.4),
         'set title "Latency of one event line, pinned (µs from the write of the line to the '
         'read of the fourth record; lower is better)"',
         "set style data histograms",

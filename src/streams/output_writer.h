@@ -115,9 +115,10 @@ class ErrorWriter {
 struct FatalStop {};
 
 /// Puts the pieces together and writes them straight to the error stream as one text, in one
-/// write unless the platform takes only part of it. If that fails, the fatal report (naming the thread "main", with the line
-/// "failed printing to stderr: " and the error's text form) is written with its own failure
-/// ignored, and FatalStop is returned: the caller must then end the process with status 101.
+/// write unless the platform takes only part of it. If that fails, the fatal report (naming the
+/// thread "main", with the line "failed printing to stderr: " and the error's text form) is written
+/// with its own failure ignored, and FatalStop is returned: the caller must then end the process
+/// with status 101.
 Result<Done, FatalStop> print_to_stderr(ErrorWriter& err, std::span<const std::string_view> pieces);
 
 }  // namespace kestrilon::streams

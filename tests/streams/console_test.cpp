@@ -17,6 +17,7 @@
 #include "streams/line_buffer.h"
 #include "streams/platform.h"
 #include "streams/stream_error.h"
+#include "streams/utf8.h"
 
 namespace kestrilon::streams {
 namespace {
@@ -218,9 +219,13 @@ TEST(ConsoleLines, LineWithAnUnpairedSurrogateFailsWhole) {
         {u"{\"type\":\"event\",\"envelope\":\"smuggled\"}\r\n"}}},
       {"low surrogate first", {{u"\xDC00" + std::u16string(4095, u'a')}, {a4096}, {u"b\r\n"}}},
       {"high surrogate in a middle read",
-       {{a4096}, {std::u16string(2000, u'a') + u"\xD800" + std::u16string(2095, u'a')}, {u"b\r\n"}}},
+       {{a4096},
+        {std::u16string(2000, u'a') + u"\xD800" + std::u16string(2095, u'a')},
+        {u"b\r\n"}}},
       {"low surrogate in a middle read",
-       {{a4096}, {std::u16string(2000, u'a') + u"\xDC00" + std::u16string(2095, u'a')}, {u"b\r\n"}}},
+       {{a4096},
+        {std::u16string(2000, u'a') + u"\xDC00" + std::u16string(2095, u'a')},
+        {u"b\r\n"}}},
       {"high surrogate ending the first read, not completed by the next",
        {{std::u16string(4095, u'a') + u"\xD800"}, {std::u16string(4095, u'a')}, {u"b\r\n"}}},
       {"high surrogate in the last read", {{a4096}, {a4096}, {u"bb\xD800\r\n"}}},
@@ -230,8 +235,8 @@ TEST(ConsoleLines, LineWithAnUnpairedSurrogateFailsWhole) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.reads.push_back({next});
-    EXPECT_EQ(lines_of(c.reads),
-              (std::vector<std::string>{"<error>", "{\"type\":\"event\",\"envelope\":\"next\"}\r\n"}));
+    EXPECT_EQ(lines_of(c.reads), (std::vector<std::string>{
+                                     "<error>", "{\"type\":\"event\",\"envelope\":\"next\"}\r\n"}));
   }
 }
 
@@ -454,6 +459,30 @@ TEST_F(ConsoleOutputTest, ConsoleErrorIsReturned) {
   const auto failed = write("abc\n");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), closed);
+}
+
+// The console decodes each write by itself, so under code page 65001 a write must not end inside
+// a character either, or the console shows replacement characters.
+TEST_F(ConsoleOutputTest, Utf8CodePageCutsLongTextAtACharacterBoundary) {
+  for (const std::string_view character : {"\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"}) {
+    for (const std::size_t start :
+         {std::size_t{4093}, std::size_t{4094}, std::size_t{4095}, std::size_t{4096}}) {
+      SCOPED_TRACE(std::to_string(character.size()) + "-byte character at byte " +
+                   std::to_string(start));
+      console_ = ScriptedConsole{};
+      console_.code_page = kUtf8CodePage;
+      state_ = ConsoleOutput{};
+      const std::string text = std::string(start, 'x') + std::string(character) + "\xE6\x97\xA5\n";
+      write_all(text);
+      std::string shown;
+      for (const std::string& bytes : console_.byte_writes) {
+        EXPECT_TRUE(is_valid_utf8(bytes)) << bytes.size();
+        EXPECT_LE(bytes.size(), kConsoleWriteBytes);
+        shown += bytes;
+      }
+      EXPECT_EQ(shown, text);
+    }
+  }
 }
 
 TEST_F(ConsoleOutputTest, Utf8CodePagePassesTheBytesUnchanged) {

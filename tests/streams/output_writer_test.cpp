@@ -229,8 +229,8 @@ TEST_F(ErrorStreamTest, NoticeIsOneWriteShortOrLong) {
   EXPECT_TRUE(platform_.write_calls(kOut).empty());
 
   const std::string reason(3000, 'r');
-  const std::vector<std::string_view> long_notice = {"kestrilon: error reading input: ", reason,
-                                                     "", "\n"};
+  const std::vector<std::string_view> long_notice = {"kestrilon: error reading input: ", reason, "",
+                                                     "\n"};
   FakePlatform platform;
   ErrorWriter err(platform);
   EXPECT_TRUE(print_to_stderr(err, long_notice).ok());
@@ -271,7 +271,8 @@ TEST_F(ErrorStreamTest, FailedWriteStopsAndWritesTheFatalReport) {
          p.fail_write_at(kErr, 2, broken_pipe_error());
        },
        "kestrilon:" + report + "Broken pipe (os error 32)\n"},
-      {"broken pipe at once", [](FakePlatform& p) { p.fail_write_at(kErr, 1, broken_pipe_error()); },
+      {"broken pipe at once",
+       [](FakePlatform& p) { p.fail_write_at(kErr, 1, broken_pipe_error()); },
        report + "Broken pipe (os error 32)\n"},
       {"zero bytes taken", [](FakePlatform& p) { p.take_zero_at(kErr, 1); },
        report + "failed to write whole buffer\n"},

@@ -1,29 +1,35 @@
 #!/usr/bin/env bash
-# Runs the host-built end-to-end suite against the Windows program under wine.
-#   run-e2e-under-wine.sh PROGRAM.exe E2E_SUITE WINE_PREFIX [suite arguments...]
+# Runs the host-built end-to-end suite against the Windows program under wine; the cases that
+# need handles only a Windows parent can give run through LAUNCHER.exe.
+#   run-e2e-under-wine.sh PROGRAM.exe E2E_SUITE WINE_PREFIX LAUNCHER.exe [suite arguments...]
 # Exits with 77 (skipped) when wine is not installed.
 set -euo pipefail
 
-if [[ $# -lt 3 ]]; then
-  echo "usage: $0 PROGRAM.exe E2E_SUITE WINE_PREFIX [suite arguments...]" >&2
+if [[ $# -lt 4 ]]; then
+  echo "usage: $0 PROGRAM.exe E2E_SUITE WINE_PREFIX LAUNCHER.exe [suite arguments...]" >&2
   exit 2
 fi
 program=$(realpath "$1")
 suite=$2
 prefix=$3
-shift 3
+launcher=$(realpath "$4")
+shift 4
 
 if [[ ! -x $suite ]]; then
   echo "no end-to-end suite at $suite" >&2
   exit 1
 fi
-if [[ $program == *[[:space:]]* ]]; then
-  # KESTRILON_COMMAND is split at white space.
-  echo "the program's path must not contain white space: $program" >&2
+if [[ $program$launcher == *[[:space:]]* ]]; then
+  # KESTRILON_COMMAND and KESTRILON_LAUNCH are split at white space.
+  echo "the paths of the program and the launcher must not contain white space" >&2
   exit 1
 fi
 
 source "$(dirname "${BASH_SOURCE[0]}")/wine-common.sh"
-start_wine "$prefix"
+start_wine "$prefix" winepath
 
-KESTRILON_COMMAND="$(command -v wine) $program" KESTRILON_PLATFORM=windows "$suite" "$@"
+# The launcher starts the program by its Windows path; the suite appends the three handle kinds.
+windows_program=$(winepath -w "$program" 2>/dev/null)
+KESTRILON_COMMAND="$(command -v wine) $program" \
+  KESTRILON_LAUNCH="$(command -v wine) $launcher $windows_program" \
+  KESTRILON_PLATFORM=windows "$suite" "$@"

@@ -32,11 +32,16 @@ else()
     USES_TERMINAL_BUILD ON)
 endif()
 
+# Starts the program with handles that only a Windows parent can give it (NULL, invalid, closed,
+# opened the wrong way round), for the suite's Windows forms of those cases.
+add_executable(kestrilon_e2e_launcher ${PROJECT_SOURCE_DIR}/tests/e2e/windows_launcher.cpp)
+target_link_libraries(kestrilon_e2e_launcher PRIVATE kestrilon_warnings)
+
 find_program(KESTRILON_BASH bash REQUIRED)
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine-prefix)
 add_test(NAME e2e_under_wine
   COMMAND ${KESTRILON_BASH} ${PROJECT_SOURCE_DIR}/cmake/run-e2e-under-wine.sh
-    $<TARGET_FILE:kestrilon> ${host_e2e} ${wine_prefix})
+    $<TARGET_FILE:kestrilon> ${host_e2e} ${wine_prefix} $<TARGET_FILE:kestrilon_e2e_launcher>)
 add_test(NAME console_under_wine
   COMMAND ${KESTRILON_BASH} ${PROJECT_SOURCE_DIR}/cmake/run-console-under-wine.sh
     $<TARGET_FILE:kestrilon> ${wine_prefix})

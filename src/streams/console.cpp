@@ -81,6 +81,21 @@ std::size_t bytes_within_units(std::string_view bytes, std::size_t taken) {
   return i;
 }
 
+// The position of the first surrogate in `units` that is not half of a pair, or units.size().
+// A high surrogate at the very end is not counted: its low half may come with the next read.
+std::size_t first_unpaired(std::span<const Utf16Unit> units) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (is_high_surrogate(units[i])) {
+      if (i + 1 == units.size()) break;
+      if (!is_low_surrogate(units[i + 1])) return i;
+      ++i;
+    } else if (is_low_surrogate(units[i])) {
+      return i;
+    }
+  }
+  return units.size();
+}
+
 }  // namespace
 
 std::optional<std::size_t> utf16_to_utf8(std::span<const Utf16Unit> units, std::span<char> bytes) {
@@ -119,39 +134,85 @@ Result<std::size_t, StreamError> read_console_input(ConsoleApi& console, Console
   // that would have to wait for the next call. Two units are the least that can make progress
   // with a held surrogate in front.
   const std::size_t capacity = std::min(kConsoleReadUnits, buffer.size() / 3);
-  if (capacity < 2) {
+  if (capacity < 2 || state.pending_count > capacity) {
     return Failure{StreamError::platform(kErrorInsufficientBuffer, StreamErrorKind::Other)};
   }
   std::array<Utf16Unit, kConsoleReadUnits> units;
   for (;;) {
-    const std::size_t first = state.held ? 1 : 0;
-    if (state.held) units[0] = *state.held;
-    const auto read =
-        console.read_console(std::span(units).subspan(first, capacity - first), kCtrlZWakeupMask);
-    if (!read) return Failure{read.error()};
-    const std::size_t count = std::min(read.value(), capacity - first);
-    // Ctrl-C and Ctrl-Break end a read with nothing in it and this error; the input goes on.
-    if (count == 0 && console.last_error() == kErrorOperationAborted) continue;
-
-    std::size_t end = first + count;
-    state.held.reset();
-    // Ctrl-Z woke the read up: what was typed before it is handed over without a line end, and a
-    // Ctrl-Z alone gives 0 bytes, the end of input.
-    const bool woken = end > 0 && units[end - 1] == kCtrlZ;
-    if (woken) --end;
-    // The read stopped between the two halves of a pair; the low half comes with the next read.
-    if (end > 0 && is_high_surrogate(units[end - 1])) {
-      state.held = units[end - 1];
-      --end;
-      // Nothing else came: 0 bytes would read as the end of input, so ask again.
-      if (end == 0 && count > 0 && !woken) continue;
-    }
-    const auto stored = utf16_to_utf8(std::span(units).first(end), buffer);
-    if (!stored) {
+    // The units to look at: those a read left for later, or a new read.
+    std::size_t end = 0;
+    bool woken = false;
+    if (state.pending_count > 0) {
+      std::copy_n(state.pending.begin(), state.pending_count, units.begin());
+      end = state.pending_count;
+      woken = state.pending_woken;
+      state.pending_count = 0;
+    } else {
+      const std::size_t first = state.held ? 1 : 0;
+      if (state.held) units[0] = *state.held;
+      const auto read =
+          console.read_console(std::span(units).subspan(first, capacity - first), kCtrlZWakeupMask);
+      if (!read) return Failure{read.error()};
+      const std::size_t count = std::min(read.value(), capacity - first);
+      // Ctrl-C and Ctrl-Break end a read with nothing in it and this error; the input goes on.
+      if (count == 0 && console.last_error() == kErrorOperationAborted) continue;
       state.held.reset();
-      return Failure{StreamError::fixed(FixedError::ConsoleInputSurrogate)};
+      end = first + count;
+      // Ctrl-Z woke the read up: what was typed before it is handed over without a line end, and
+      // a Ctrl-Z alone gives 0 bytes, the end of input.
+      woken = end > 0 && units[end - 1] == kCtrlZ;
+      if (woken) --end;
+      if (end == 0) return std::size_t{0};
     }
-    return *stored;
+
+    std::size_t start = 0;
+    if (state.skipping_line) {
+      // The rest of a line that held an unpaired surrogate goes, up to its line feed.
+      const auto* line_feed = std::find(units.begin(), units.begin() + end, Utf16Unit{'\n'});
+      if (line_feed == units.begin() + end) continue;
+      state.skipping_line = false;
+      start = static_cast<std::size_t>(line_feed - units.begin()) + 1;
+    }
+
+    const std::span<const Utf16Unit> batch = std::span(units).subspan(start, end - start);
+    const std::size_t unpaired = first_unpaired(batch);
+    if (unpaired == batch.size()) {
+      std::size_t whole = batch.size();
+      // The read stopped between the two halves of a pair; the low half comes with the next read.
+      if (whole > 0 && is_high_surrogate(batch[whole - 1])) {
+        state.held = batch[whole - 1];
+        --whole;
+      }
+      // Nothing came but what is held or skipped: 0 bytes would read as the end of input, so ask
+      // again.
+      if (whole == 0 && !woken) continue;
+      return *utf16_to_utf8(batch.first(whole), buffer);
+    }
+
+    // Lines that end before the unpaired unit are whole and go first; the rest waits.
+    const auto before = batch.first(unpaired);
+    const auto last_line_feed = std::find(before.rbegin(), before.rend(), Utf16Unit{'\n'});
+    const std::size_t lines = static_cast<std::size_t>(before.rend() - last_line_feed);
+    const auto keep = [&](std::size_t from) {
+      const auto rest = batch.subspan(from);
+      std::copy(rest.begin(), rest.end(), state.pending.begin());
+      state.pending_count = rest.size();
+      state.pending_woken = woken;
+    };
+    if (lines > 0) {
+      keep(lines);
+      return *utf16_to_utf8(batch.first(lines), buffer);
+    }
+    // The line with the unpaired unit fails as a whole: its units up to its line feed go now,
+    // and when its line feed has not come yet, the reads until it.
+    const auto after = batch.subspan(unpaired);
+    const auto line_feed = std::find(after.begin(), after.end(), Utf16Unit{'\n'});
+    if (line_feed == after.end()) {
+      state.skipping_line = true;
+    } else {
+      keep(unpaired + static_cast<std::size_t>(line_feed - after.begin()) + 1);
+    }
+    return Failure{StreamError::fixed(FixedError::ConsoleInputSurrogate)};
   }
 }
 
@@ -166,9 +227,13 @@ Result<std::size_t, StreamError> write_console_output(ConsoleApi& console, Conso
   const std::string_view text(chunk.data(), held + offered);
 
   if (console.output_code_page() == kUtf8CodePage) {
-    const auto written = console.write_bytes(text);
+    // The console decodes each write on its own: a character cut by the chunk size would show as
+    // replacement characters, so the chunk ends before it and the caller offers it again. The
+    // bytes themselves pass unchecked.
+    const std::size_t sent = offered < bytes.size() ? complete_prefix(text) : text.size();
+    const auto written = console.write_bytes(text.substr(0, sent));
     if (!written) return Failure{written.error()};
-    const std::size_t taken = std::min(written.value(), text.size());
+    const std::size_t taken = std::min(written.value(), sent);
     if (taken < held) {
       std::memmove(state.held.data(), state.held.data() + taken, held - taken);
       state.held_count = held - taken;

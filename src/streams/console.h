@@ -55,6 +55,14 @@ class ConsoleApi {
 struct ConsoleInput {
   /// A high surrogate that ended the last read and goes first into the next.
   std::optional<Utf16Unit> held;
+  /// A line held an unpaired surrogate and its line feed has not been read yet: the reads up to
+  /// it are dropped.
+  bool skipping_line = false;
+  /// Units of the last read after the lines it delivered or dropped, for the next call (only
+  /// when that read held an unpaired surrogate); pending_woken: Ctrl-Z had ended that read.
+  std::array<Utf16Unit, kConsoleReadUnits> pending{};
+  std::size_t pending_count = 0;
+  bool pending_woken = false;
 };
 
 /// What a console output stream keeps from one write to the next.
@@ -64,9 +72,12 @@ struct ConsoleOutput {
   std::size_t held_count = 0;
 };
 
-/// One console read into `buffer` (at least 6 bytes; 12288 bytes take a full read of 4096 units).
-/// Returns the number of UTF-8 bytes stored, 0 when the read was a Ctrl-Z alone, or an error; an
-/// unpaired surrogate is FixedError::ConsoleInputSurrogate, and the units of that read are lost.
+/// One console read into `buffer` (at least 6 bytes, and the same size on every call; 12288 bytes
+/// take a full read of 4096 units). Returns the number of UTF-8 bytes stored, 0 when the read was
+/// a Ctrl-Z alone, or an error. A line that holds an unpaired surrogate fails as a whole, however
+/// many reads it spans, with one FixedError::ConsoleInputSurrogate: the error comes in place of
+/// the part of the line not yet delivered, and its units up to its line feed are dropped, so the
+/// call after the error starts with the next line.
 Result<std::size_t, StreamError> read_console_input(ConsoleApi& console, ConsoleInput& state,
                                                     std::span<char> buffer);
 

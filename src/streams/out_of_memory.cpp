@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "streams/output_writer.h"
 #include "streams/platform.h"
 
 namespace kestrilon::streams {
@@ -30,18 +31,9 @@ void report_out_of_memory(std::size_t size) {
   end = std::to_chars(end, end + kDigits, size).ptr;
   end = put(end, kSuffix);
 
-  Platform& platform = system_platform();
-  const char* next = text.data();
-  while (next != end) {
-    auto taken = platform.write(StandardStream::Error,
-                                std::span<const char>(next, static_cast<std::size_t>(end - next)));
-    if (!taken) {
-      if (taken.error().kind() == StreamErrorKind::Interrupted) continue;
-      break;
-    }
-    if (taken.value() == 0) break;
-    next += taken.value();
-  }
+  // Whatever happens to the write, there is nothing left to do but abort.
+  (void)raw_write_all(system_platform(), StandardStream::Error,
+                      std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
   std::abort();
 }
 

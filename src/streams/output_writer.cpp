@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace kestrilon::streams {
 namespace {
@@ -24,7 +27,8 @@ Result<std::size_t, StreamError> write_once(Platform& platform, StandardStream s
   }
 }
 
-// Writes all of `bytes` straight to the platform, continuing after short writes.
+}  // namespace
+
 Result<Done, StreamError> raw_write_all(Platform& platform, StandardStream stream,
                                         std::string_view bytes) {
   while (!bytes.empty()) {
@@ -36,41 +40,46 @@ Result<Done, StreamError> raw_write_all(Platform& platform, StandardStream strea
   return Done{};
 }
 
-// Gathers a short text on the stack and writes it to the error stream in as few writes as
-// possible, ignoring failures: the fatal report is written when the error stream has already
-// failed once, and nothing can be done if it fails again.
-class ReportWriter {
- public:
-  explicit ReportWriter(Platform& platform) : platform_(platform) {}
+namespace {
 
-  void put(std::string_view text) {
-    while (!text.empty()) {
-      if (used_ == buffer_.size()) emit();
-      const std::size_t room = buffer_.size() - used_;
-      const std::size_t count = text.size() < room ? text.size() : room;
-      std::memcpy(buffer_.data() + used_, text.data(), count);
-      used_ += count;
-      text.remove_prefix(count);
+// Puts a text that arrives in pieces together and hands it to the error stream in one write, so
+// that the notices of several processes sharing the stream never interleave. Texts that fit on
+// the stack (every notice does) need no memory.
+class WholeText {
+ public:
+  explicit WholeText(std::span<const std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    char* at = inline_.data();
+    if (size > inline_.size()) {
+      heap_.resize(size);
+      at = heap_.data();
+    }
+    text_ = std::string_view(at, size);
+    for (const std::string_view piece : pieces) {
+      // An empty view may carry a null pointer, which memcpy must not see.
+      if (!piece.empty()) std::memcpy(at, piece.data(), piece.size());
+      at += piece.size();
     }
   }
+  WholeText(const WholeText&) = delete;
+  WholeText& operator=(const WholeText&) = delete;
 
-  void emit() {
-    (void)raw_write_all(platform_, StandardStream::Error, std::string_view(buffer_.data(), used_));
-    used_ = 0;
-  }
+  std::string_view view() const { return text_; }
 
  private:
-  Platform& platform_;
-  std::array<char, 256> buffer_;
-  std::size_t used_ = 0;
+  std::array<char, 512> inline_;
+  std::string heap_;
+  std::string_view text_;
 };
 
+// Written when the error stream has already failed once: if it fails again, nothing can be done.
 void write_fatal_report(Platform& platform, const StreamError& error) {
-  ReportWriter report(platform);
-  report.put("kestrilon: fatal error in thread 'main':\nfailed printing to stderr: ");
-  report.put(to_text(error, platform));
-  report.put("\n");
-  report.emit();
+  const std::string reason = to_text(error, platform);
+  const std::string_view pieces[] = {
+      "kestrilon: fatal error in thread 'main':\nfailed printing to stderr: ", reason, "\n"};
+  const WholeText report(pieces);
+  (void)raw_write_all(platform, StandardStream::Error, report.view());
 }
 
 }  // namespace
@@ -157,12 +166,11 @@ Result<Done, StreamError> ErrorWriter::write_all(std::string_view bytes) {
 
 Result<Done, FatalStop> print_to_stderr(ErrorWriter& err,
                                         std::span<const std::string_view> pieces) {
-  for (const std::string_view piece : pieces) {
-    auto written = err.write_all(piece);
-    if (!written) {
-      write_fatal_report(err.platform(), written.error());
-      return Failure{FatalStop{}};
-    }
+  const WholeText notice(pieces);
+  auto written = err.write_all(notice.view());
+  if (!written) {
+    write_fatal_report(err.platform(), written.error());
+    return Failure{FatalStop{}};
   }
   return Done{};
 }

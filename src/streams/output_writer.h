@@ -14,6 +14,12 @@
 
 namespace kestrilon::streams {
 
+/// Writes all of `bytes` straight to `stream`, without a buffer, continuing after short writes.
+/// An interrupted write is repeated; a missing or invalid handle takes everything. A write that
+/// takes 0 bytes fails with FixedError::WriteZero. Allocates nothing.
+Result<Done, StreamError> raw_write_all(Platform& platform, StandardStream stream,
+                                        std::string_view bytes);
+
 /// The capacity of the output line buffer.
 inline constexpr std::size_t kOutputBufferSize = 1024;
 
@@ -108,10 +114,11 @@ class ErrorWriter {
 /// The run must stop: a notice could not be written and the fatal report has been made.
 struct FatalStop {};
 
-/// Writes each piece straight to the error stream, in order. If a piece fails, the pieces after it
-/// are not written, the fatal report (naming the thread "main", with the line
-/// "failed printing to stderr: " and the error's text form) is written with its own failure
-/// ignored, and FatalStop is returned: the caller must then end the process with status 101.
+/// Puts the pieces together and writes them straight to the error stream as one text, in one
+/// write unless the platform takes only part of it. If that fails, the fatal report (naming the
+/// thread "main", with the line "failed printing to stderr: " and the error's text form) is written
+/// with its own failure ignored, and FatalStop is returned: the caller must then end the process
+/// with status 101.
 Result<Done, FatalStop> print_to_stderr(ErrorWriter& err, std::span<const std::string_view> pieces);
 
 }  // namespace kestrilon::streams

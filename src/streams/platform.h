@@ -22,7 +22,8 @@ class Platform {
   virtual ~Platform() = default;
 
   /// Reads at most `buffer.size()` bytes from `stream` (which is Input). Returns the count, 0 at
-  /// end of file, or the error with its class (a missing handle is InvalidHandle).
+  /// end of file, or the error with its class (a missing handle is InvalidHandle; one that is
+  /// there but refuses the call is not).
   virtual Result<std::size_t, StreamError> read(StandardStream stream, std::span<char> buffer) = 0;
 
   /// Writes a prefix of `bytes` to `stream` (Output or Error). Returns how many bytes were taken,
@@ -35,7 +36,7 @@ class Platform {
 };
 
 /// The platform of the running process (POSIX or Win32, chosen at build time), made on first use.
-/// Making it sets the process up for the stream rules (on POSIX, SIGPIPE is ignored).
+/// Making it sets the process up for the stream rules (on POSIX, SIGPIPE and SIGXFSZ are ignored).
 Platform& system_platform();
 
 }  // namespace kestrilon::streams

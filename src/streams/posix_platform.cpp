@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -22,14 +23,21 @@ int descriptor_of(StandardStream stream) {
   return -1;
 }
 
-StreamError classify_errno(int code) {
+// `descriptor` is the one the failed call was made on.
+StreamError classify_errno(int code, int descriptor) {
   switch (code) {
     case EINTR:
       return StreamError::platform(code, StreamErrorKind::Interrupted);
     case EPIPE:
       return StreamError::platform(code, StreamErrorKind::BrokenPipe);
     case EBADF:
-      return StreamError::platform(code, StreamErrorKind::InvalidHandle);
+      // EBADF means two things: no descriptor at all (`>&-`), which is a stream that is not
+      // there, or a descriptor open in the other direction (`1</dev/null`), which is a stream
+      // that fails and whose records or input would otherwise be lost without a word.
+      if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+        return StreamError::platform(code, StreamErrorKind::InvalidHandle);
+      }
+      return StreamError::platform(code, StreamErrorKind::Other);
     default:
       return StreamError::platform(code, StreamErrorKind::Other);
   }
@@ -48,23 +56,28 @@ StreamError classify_errno(int code) {
 class PosixPlatform final : public Platform {
  public:
   PosixPlatform() {
-    // A write to a pipe whose reader has gone must fail with EPIPE, not end the process.
+    // A write to a pipe whose reader has gone must fail with EPIPE, and a write past the
+    // file-size limit with EFBIG, rather than end the process: the first is how a consumer
+    // leaves, the second a failure that must be reported.
     struct sigaction action {};
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     sigaction(SIGPIPE, &action, nullptr);
+    sigaction(SIGXFSZ, &action, nullptr);
   }
 
   Result<std::size_t, StreamError> read(StandardStream stream, std::span<char> buffer) override {
-    const ssize_t count = ::read(descriptor_of(stream), buffer.data(), buffer.size());
-    if (count < 0) return Failure{classify_errno(errno)};
+    const int descriptor = descriptor_of(stream);
+    const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
+    if (count < 0) return Failure{classify_errno(errno, descriptor)};
     return static_cast<std::size_t>(count);
   }
 
   Result<std::size_t, StreamError> write(StandardStream stream,
                                          std::span<const char> bytes) override {
-    const ssize_t count = ::write(descriptor_of(stream), bytes.data(), bytes.size());
-    if (count < 0) return Failure{classify_errno(errno)};
+    const int descriptor = descriptor_of(stream);
+    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+    if (count < 0) return Failure{classify_errno(errno, descriptor)};
     return static_cast<std::size_t>(count);
   }
 

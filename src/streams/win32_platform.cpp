@@ -65,10 +65,25 @@ Result<HANDLE, StreamError> standard_handle(StandardStream stream) {
   return handle;
 }
 
-bool is_console(HANDLE handle) {
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != 0;
-}
+// Whether a standard handle is a console, asked of the platform once per handle value. A
+// console check costs far more than a read or write of a pipe or file under some platforms
+// (about 24 us under wine), and the answer cannot change while the handle value stays: only
+// replacing the standard handle, which gives a new value, can make it a console or not.
+class HandleKind {
+ public:
+  bool is_console(HANDLE handle) {
+    if (handle != known_) {
+      DWORD mode = 0;
+      console_ = GetConsoleMode(handle, &mode) != 0;
+      known_ = handle;
+    }
+    return console_;
+  }
+
+ private:
+  HANDLE known_ = INVALID_HANDLE_VALUE;
+  bool console_ = false;
+};
 
 Result<std::size_t, StreamError> write_file(HANDLE handle, std::span<const char> bytes) {
   DWORD written = 0;
@@ -125,7 +140,7 @@ class Win32Platform final : public Platform {
   Result<std::size_t, StreamError> read(StandardStream stream, std::span<char> buffer) override {
     const auto handle = standard_handle(stream);
     if (!handle) return Failure{handle.error()};
-    if (is_console(handle.value())) {
+    if (input_kind_.is_console(handle.value())) {
       HandleConsole console(handle.value());
       return read_console_input(console, input_, buffer);
     }
@@ -142,7 +157,8 @@ class Win32Platform final : public Platform {
                                          std::span<const char> bytes) override {
     const auto handle = standard_handle(stream);
     if (!handle) return Failure{handle.error()};
-    if (is_console(handle.value())) {
+    HandleKind& kind = stream == StandardStream::Error ? error_kind_ : output_kind_;
+    if (kind.is_console(handle.value())) {
       HandleConsole console(handle.value());
       return write_console_output(console, stream == StandardStream::Error ? error_ : output_,
                                   bytes);
@@ -166,7 +182,11 @@ class Win32Platform final : public Platform {
   }
 
  private:
-  // The only state kept between calls: what the console rules hold over for each stream.
+  // The only state kept between calls: whether each stream's handle is a console, and what the
+  // console rules hold over for each stream.
+  HandleKind input_kind_;
+  HandleKind output_kind_;
+  HandleKind error_kind_;
   ConsoleInput input_;
   ConsoleOutput output_;
   ConsoleOutput error_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <utility>
 
 namespace kestrilon::e2e {
@@ -49,6 +50,8 @@ std::string stream_kind_name(StreamKind kind) {
       return "DevFull";
     case StreamKind::DevNull:
       return "DevNull";
+    case StreamKind::WrongWay:
+      return "WrongWay";
   }
   return "Unknown";
 }
@@ -60,6 +63,18 @@ void PrintTo(StreamKind kind, std::ostream* os) {
 bool on_windows() {
   const char* platform = std::getenv("KESTRILON_PLATFORM");
   return platform != nullptr && std::string_view(platform) == "windows";
+}
+
+std::vector<std::string> windows_launch(std::string_view input, std::string_view output,
+                                        std::string_view error) {
+  std::vector<std::string> command;
+  if (const char* text = std::getenv("KESTRILON_LAUNCH"); text != nullptr) {
+    std::istringstream words(text);
+    for (std::string word; words >> word;) command.push_back(word);
+  }
+  if (command.empty()) return command;
+  for (const std::string_view kind : {input, output, error}) command.emplace_back(kind);
+  return command;
 }
 
 bool built_with_address_sanitizer() {

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "process_runner.h"
 
@@ -30,6 +31,12 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 /// True when the command under test is the Windows build (KESTRILON_PLATFORM=windows).
 bool on_windows();
+
+/// The command that starts the Windows program through the launcher (KESTRILON_LAUNCH) with the
+/// standard handles of the kinds named (inherit, null, invalid, closed, read-only, write-only,
+/// directory); empty when no launcher is given.
+std::vector<std::string> windows_launch(std::string_view input, std::string_view output,
+                                        std::string_view error);
 
 /// True when the program was built with AddressSanitizer, which cannot run under RLIMIT_AS.
 bool built_with_address_sanitizer();

@@ -109,6 +109,10 @@ bool open_stream(StreamKind kind, bool is_input, StreamEnds& ends, std::string& 
       ends.child = ::open("/dev/null", O_RDWR | O_CLOEXEC);
       if (ends.child < 0) break;
       return true;
+    case StreamKind::WrongWay:
+      ends.child = ::open("/dev/null", (is_input ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+      if (ends.child < 0) break;
+      return true;
   }
   why = std::string("cannot set up a stream: ") + std::strerror(errno);
   return false;
@@ -127,6 +131,7 @@ std::size_t count_line_feeds(const char* data, std::size_t size) {
   action.sa_handler = SIG_DFL;
   ::sigemptyset(&action.sa_mask);
   ::sigaction(SIGPIPE, &action, nullptr);
+  ::sigaction(SIGXFSZ, &action, nullptr);
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -139,6 +144,12 @@ std::size_t count_line_feeds(const char* data, std::size_t size) {
     limit.rlim_cur = static_cast<rlim_t>(*options.address_space_limit);
     limit.rlim_max = limit.rlim_cur;
     ::setrlimit(RLIMIT_AS, &limit);
+  }
+  if (options.file_size_limit) {
+    struct rlimit limit {};
+    limit.rlim_cur = static_cast<rlim_t>(*options.file_size_limit);
+    limit.rlim_max = limit.rlim_cur;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
   }
   for (int n = 0; n < 3; ++n) {
     const int fd = child_fds[static_cast<std::size_t>(n)];

@@ -21,6 +21,7 @@ enum class StreamKind {
   Directory,   // a directory opened read-only
   DevFull,     // /dev/full
   DevNull,     // /dev/null
+  WrongWay,    // /dev/null opened the other way round: input for writing only, output for reading
 };
 
 /// What the feeder waits for before it writes the next step of the input.
@@ -54,6 +55,8 @@ struct RunOptions {
   std::optional<std::size_t> close_stdout_after_lines;
   // RLIMIT_AS of the child, in bytes.
   std::optional<std::uint64_t> address_space_limit;
+  // RLIMIT_FSIZE of the child, in bytes.
+  std::optional<std::uint64_t> file_size_limit;
   std::chrono::milliseconds timeout{20000};
   std::chrono::milliseconds gate_timeout{5000};
 };

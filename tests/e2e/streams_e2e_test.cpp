@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <array>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -22,7 +25,7 @@ const std::string utf8_notice = notice("stream did not contain valid UTF-8");
 
 // Kinds of stream that only a POSIX build can meet.
 bool posix_only(StreamKind kind) {
-  return kind == StreamKind::Directory || kind == StreamKind::DevFull;
+  return kind == StreamKind::DevFull;
 }
 
 struct BadLineCase {
@@ -231,45 +234,153 @@ const std::string mixed_notices = notice("EOF while parsing an object at line 1 
                                   notice("trailing comma at line 1 column 4") +
                                   notice("expected value at line 1 column 1");
 
-// Input that is not there, or empty.
-class AbsentInput : public testing::TestWithParam<StreamKind> {};
-
-TEST_P(AbsentInput, EndsAtOnceWithoutAWord) {
-  if (on_windows() && GetParam() == StreamKind::Closed) {
-    // The loader of the Windows build opens its own files into a free descriptor 0, so the
-    // process meets one of those rather than a missing input handle.
-    GTEST_SKIP() << "a closed descriptor 0 is no missing handle for the Windows build";
-  }
+TEST(EmptyInput, EndsAtOnceWithoutAWord) {
   RunOptions options;
-  options.stdin_kind = GetParam();
+  options.stdin_kind = StreamKind::DevNull;
   const RunResult result = run_process(options);
   EXPECT_TRUE(exited_with(result, 0));
   EXPECT_TRUE(same_bytes(result.out, ""));
   EXPECT_TRUE(same_bytes(result.err, ""));
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, AbsentInput,
-                         testing::Values(StreamKind::Closed, StreamKind::DevNull),
-                         [](const testing::TestParamInfo<StreamKind>& case_info) {
-                           return stream_kind_name(case_info.param);
-                         });
+const std::string read_notice_posix =
+    "kestrilon: error reading input: Bad file descriptor (os error 9)\n";
+const std::string read_notice_windows =
+    "kestrilon: error reading input: Access denied. (os error 5)\n";
+const std::string write_notice_posix =
+    "kestrilon: error writing output: Bad file descriptor (os error 9)\n";
+const std::string write_notice_windows =
+    "kestrilon: error writing output: Access denied. (os error 5)\n";
 
-TEST(InputFailure, DirectoryAsInputIsReportedWithStatus1) {
-  if (on_windows()) GTEST_SKIP() << "a directory cannot be the input of a Windows process";
-  RunOptions options;
-  options.stdin_kind = StreamKind::Directory;
-  const RunResult result = run_process(options);
-  EXPECT_TRUE(exited_with(result, 1));
-  EXPECT_TRUE(same_bytes(result.out, ""));
-  EXPECT_TRUE(
-      same_bytes(result.err, "kestrilon: error reading input: Is a directory (os error 21)\n"));
+// The kinds of handle the launcher gives the Windows program for its input, output and error.
+using WindowsHandles = std::array<const char*, 3>;
+
+struct HandleCase {
+  const char* name;
+  // The POSIX form: the kinds of descriptor of input, output and error.
+  std::array<StreamKind, 3> posix;
+  // The Windows forms, each run through the launcher.
+  std::vector<WindowsHandles> windows;
+  std::string input;
+  int status;
+  std::string out;
+  std::string err_posix;
+  std::string err_windows;
+};
+
+// Streams that are not there, and streams that are there but refuse the call. A stream that is
+// not there is quiet: no input, records or notices vanish. One that refuses is a failure like any
+// other, on both platforms alike.
+class Handles : public testing::TestWithParam<HandleCase> {};
+
+TEST_P(Handles, ArePassedOverOrReported) {
+  const HandleCase& c = GetParam();
+  std::vector<RunOptions> runs;
+  if (!on_windows()) {
+    RunOptions options;
+    options.stdin_kind = c.posix[0];
+    options.stdout_kind = c.posix[1];
+    options.stderr_kind = c.posix[2];
+    runs.push_back(options);
+  } else {
+    for (const WindowsHandles& handles : c.windows) {
+      RunOptions options;
+      options.command = windows_launch(handles[0], handles[1], handles[2]);
+      if (options.command.empty()) GTEST_SKIP() << "KESTRILON_LAUNCH names no launcher";
+      runs.push_back(options);
+    }
+  }
+  for (RunOptions& options : runs) {
+    SCOPED_TRACE(options.command.empty() ? "" : options.command.back());
+    const RunResult result = run_with_input(c.input, options);
+    EXPECT_TRUE(exited_with(result, c.status));
+    EXPECT_TRUE(same_bytes(result.out, c.out));
+    EXPECT_TRUE(same_bytes(result.err, on_windows() ? c.err_windows : c.err_posix));
+    if (c.status == 0 && options.stdin_kind == StreamKind::Pipe && !options.command.empty()) {
+      EXPECT_TRUE(result.input_complete) << describe(result);
+    }
+  }
 }
+
+const std::string some_input = "{\n" + event_line("a") + "\n";
+const std::string first_notice = notice("EOF while parsing an object at line 1 column 1");
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Handles,
+    testing::Values(
+        HandleCase{"InputNotThere",
+                   {StreamKind::Closed, StreamKind::Pipe, StreamKind::Pipe},
+                   {{"null", "inherit", "inherit"},
+                    {"invalid", "inherit", "inherit"},
+                    {"closed", "inherit", "inherit"}},
+                   "",
+                   0,
+                   "",
+                   "",
+                   ""},
+        HandleCase{"InputOpenForWritingOnly",
+                   {StreamKind::WrongWay, StreamKind::Pipe, StreamKind::Pipe},
+                   {{"write-only", "inherit", "inherit"}},
+                   "",
+                   1,
+                   "",
+                   read_notice_posix,
+                   read_notice_windows},
+        HandleCase{"InputIsADirectory",
+                   {StreamKind::Directory, StreamKind::Pipe, StreamKind::Pipe},
+                   {{"directory", "inherit", "inherit"}},
+                   "",
+                   1,
+                   "",
+                   "kestrilon: error reading input: Is a directory (os error 21)\n",
+                   "kestrilon: error reading input: Invalid function. (os error 1)\n"},
+        HandleCase{"OutputNotThere",
+                   {StreamKind::Pipe, StreamKind::Closed, StreamKind::Pipe},
+                   {{"inherit", "null", "inherit"}},
+                   mixed_input,
+                   0,
+                   "",
+                   mixed_notices,
+                   mixed_notices},
+        HandleCase{"OutputOpenForReadingOnly",
+                   {StreamKind::Pipe, StreamKind::WrongWay, StreamKind::Pipe},
+                   {{"inherit", "read-only", "inherit"}},
+                   some_input,
+                   1,
+                   "",
+                   first_notice + write_notice_posix,
+                   first_notice + write_notice_windows},
+        HandleCase{"OutputIsADirectory",
+                   {StreamKind::Pipe, StreamKind::Directory, StreamKind::Pipe},
+                   {{"inherit", "directory", "inherit"}},
+                   some_input,
+                   1,
+                   "",
+                   first_notice + write_notice_posix,
+                   first_notice + write_notice_windows},
+        HandleCase{"ErrorNotThere",
+                   {StreamKind::Pipe, StreamKind::Pipe, StreamKind::Closed},
+                   {{"inherit", "inherit", "null"}},
+                   mixed_input,
+                   0,
+                   records("a") + records("b"),
+                   "",
+                   ""},
+        // The notice cannot be written: the fatal stop, after the records of the lines before.
+        HandleCase{"ErrorOpenForReadingOnly",
+                   {StreamKind::Pipe, StreamKind::Pipe, StreamKind::WrongWay},
+                   {{"inherit", "inherit", "read-only"}},
+                   event_line("a") + "\n{\n" + event_line("b") + "\n",
+                   101,
+                   records("a"),
+                   "",
+                   ""}),
+    [](const testing::TestParamInfo<HandleCase>& case_info) { return case_info.param.name; });
 
 // Output that goes nowhere: every line is still read and every notice written.
 class SilentOutput : public testing::TestWithParam<StreamKind> {};
 
 TEST_P(SilentOutput, StillReadsAllAndReportsEveryLine) {
-  if (on_windows() && posix_only(GetParam())) GTEST_SKIP() << "no such stream on Windows";
   RunOptions options;
   options.stdout_kind = GetParam();
   const RunResult result = run_with_input(mixed_input, options);
@@ -278,9 +389,7 @@ TEST_P(SilentOutput, StillReadsAllAndReportsEveryLine) {
   EXPECT_TRUE(same_bytes(result.err, mixed_notices));
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, SilentOutput,
-                         testing::Values(StreamKind::Closed, StreamKind::Directory,
-                                         StreamKind::DevNull),
+INSTANTIATE_TEST_SUITE_P(Streams, SilentOutput, testing::Values(StreamKind::DevNull),
                          [](const testing::TestParamInfo<StreamKind>& case_info) {
                            return stream_kind_name(case_info.param);
                          });
@@ -296,8 +405,7 @@ TEST_P(SilentErrorStream, LosesTheNoticesOnly) {
   EXPECT_TRUE(same_bytes(result.out, records("a") + records("b")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, SilentErrorStream,
-                         testing::Values(StreamKind::Closed, StreamKind::DevNull),
+INSTANTIATE_TEST_SUITE_P(Streams, SilentErrorStream, testing::Values(StreamKind::DevNull),
                          [](const testing::TestParamInfo<StreamKind>& case_info) {
                            return stream_kind_name(case_info.param);
                          });
@@ -413,6 +521,74 @@ INSTANTIATE_TEST_SUITE_P(Streams, FailingErrorStream,
                          [](const testing::TestParamInfo<StreamKind>& case_info) {
                            return stream_kind_name(case_info.param);
                          });
+
+// More output than the file-size limit allows: the write past it fails and is reported, where
+// the limit's signal would end the process without a word.
+TEST(FullOutput, FileSizeLimitIsReportedWithStatus1) {
+  if (on_windows()) GTEST_SKIP() << "Windows has no file-size limit";
+  RunOptions options;
+  options.stdout_kind = StreamKind::File;
+  options.file_size_limit = 4096;
+  std::string input;
+  std::string expected;
+  for (int n = 0; n < 100; ++n) {
+    input += event_line("record " + std::to_string(n)) + "\n";
+    expected += records("record " + std::to_string(n));
+  }
+  const RunResult result = run_with_input(input, options);
+  EXPECT_TRUE(exited_with(result, 1));
+  EXPECT_TRUE(
+      same_bytes(result.err, "kestrilon: error writing output: File too large (os error 27)\n"));
+  EXPECT_EQ(result.out.size(), 4096u);
+  EXPECT_TRUE(expected.starts_with(result.out));
+}
+
+// Two runs share one error pipe, as runs appending to one log or writing to one terminal do:
+// each notice arrives whole, none torn by the other run's.
+TEST(SharedErrorStream, NoticesOfTwoRunsStayWhole) {
+  constexpr std::size_t lines = 20000;
+  const std::string bad = "[1,]\n{\"a\" 1}\n";
+  std::string input;
+  for (std::size_t n = 0; n < lines / 2; ++n) input += bad;
+
+  const char* dir = std::getenv("TMPDIR");
+  std::string path =
+      std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kestrilon-shared-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  ASSERT_GE(fd, 0);
+  const bool written =
+      ::write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+  ::close(fd);
+  ASSERT_TRUE(written);
+
+  RunOptions options;
+  options.command = {"/bin/sh", "-c",
+                     "\"$@\" <\"$0\" & first=$!; \"$@\" <\"$0\"; second=$?; wait $first; "
+                     "exit $(( $? | second ))",
+                     path};
+  for (const std::string& word : command_under_test()) options.command.push_back(word);
+  const RunResult result = run_process(options);
+  ::unlink(path.c_str());
+  EXPECT_TRUE(exited_with(result, 0));
+  const std::string first = notice("trailing comma at line 1 column 4");
+  const std::string second = notice("expected `:` at line 1 column 6");
+  std::size_t torn = 0;
+  std::size_t whole = 0;
+  std::size_t at = 0;
+  while (at < result.err.size()) {
+    const std::size_t end = result.err.find('\n', at);
+    const std::string_view line =
+        std::string_view(result.err).substr(at, end == std::string::npos ? end : end - at + 1);
+    if (line == first || line == second) {
+      ++whole;
+    } else {
+      ++torn;
+    }
+    at = end == std::string::npos ? result.err.size() : end + 1;
+  }
+  EXPECT_EQ(torn, 0u);
+  EXPECT_EQ(whole, 2 * lines);
+}
 
 TEST(Memory, ExhaustionAbortsWithItsMessage) {
   if (on_windows()) GTEST_SKIP() << "no address-space limit for the Windows build";

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "streams/input_reader.h"
+#include "streams/line_buffer.h"
+#include "streams/platform.h"
 #include "streams/stream_error.h"
+#include "streams/utf8.h"
 
 namespace kestrilon::streams {
 namespace {
@@ -164,27 +167,91 @@ TEST_F(ConsoleInputTest, ReadOfAHighSurrogateAloneAsksAgainInsteadOfEndingTheInp
   EXPECT_EQ(read_all({{u"\xD83D"}, {u"\xDE00"}}), std::vector<std::string>{"\xF0\x9F\x98\x80"});
 }
 
-TEST_F(ConsoleInputTest, UnpairedSurrogateFailsOnlyThatRead) {
-  const std::vector<Read> bad_reads[] = {
-      {{u"\xDE00"
-        u"abc\r\n"}},
-      {{u"a\xD83D"
-        u"b\r\n"}},
-      {{u"ab\xDC00"}},
-      // A held high surrogate that the next read does not complete.
-      {{u"a\xD83D"}, {u"b\r\n"}},
-  };
-  for (const auto& script : bad_reads) {
-    state_ = ConsoleInput{};
-    std::vector<Read> then_good = script;
-    then_good.push_back({u"ok\r\n"});
-    const auto results = read_all(then_good);
-    ASSERT_GE(results.size(), 2u);
-    EXPECT_EQ(results[results.size() - 2], "<error>");
-    // The units of the failed read are gone; the next read starts afresh.
-    EXPECT_EQ(results.back(), "ok\r\n");
+// The console as the input reader meets it, so that what reaches the line loop can be seen.
+class ConsolePlatform final : public Platform {
+ public:
+  explicit ConsolePlatform(ScriptedConsole& console) : console_(console) {}
+
+  Result<std::size_t, StreamError> read(StandardStream, std::span<char> buffer) override {
+    // The end of the script is the end of input, once nothing read is left over.
+    if (console_.reads.empty() && state_.pending_count == 0) return std::size_t{0};
+    return read_console_input(console_, state_, buffer);
   }
-  state_ = ConsoleInput{};
+  Result<std::size_t, StreamError> write(StandardStream, std::span<const char> bytes) override {
+    return bytes.size();
+  }
+  std::string error_message(std::int32_t) const override { return "?"; }
+
+ private:
+  ScriptedConsole& console_;
+  ConsoleInput state_;
+};
+
+// The lines the input reader delivers from `script`, "<error>" for a failed one, up to the end.
+std::vector<std::string> lines_of(std::vector<Read> script) {
+  ScriptedConsole console;
+  console.reads.assign(script.begin(), script.end());
+  ConsolePlatform platform(console);
+  InputReader input(platform);
+  std::vector<std::string> lines;
+  for (;;) {
+    LineBuffer line;
+    const auto got = input.read_until_line_feed(line);
+    if (got && got.value() == 0) break;
+    lines.push_back(got ? std::string(line.view()) : "<error>");
+    if (lines.size() > 10) break;
+  }
+  return lines;
+}
+
+// A line with an unpaired surrogate goes as a whole with one error, however many reads of 4096
+// units it spans and wherever in them the surrogate is, and the next line is read as usual.
+TEST(ConsoleLines, LineWithAnUnpairedSurrogateFailsWhole) {
+  const std::u16string next = u"{\"type\":\"event\",\"envelope\":\"next\"}\r\n";
+  const std::u16string a4096(4096, u'a');
+  struct Case {
+    const char* name;
+    std::vector<Read> reads;
+  };
+  std::vector<Case> cases = {
+      {"high surrogate first, then a record",
+       {{u"\xD800" + std::u16string(4095, u'a')},
+        {u"{\"type\":\"event\",\"envelope\":\"smuggled\"}\r\n"}}},
+      {"low surrogate first", {{u"\xDC00" + std::u16string(4095, u'a')}, {a4096}, {u"b\r\n"}}},
+      {"high surrogate in a middle read",
+       {{a4096},
+        {std::u16string(2000, u'a') + u"\xD800" + std::u16string(2095, u'a')},
+        {u"b\r\n"}}},
+      {"low surrogate in a middle read",
+       {{a4096},
+        {std::u16string(2000, u'a') + u"\xDC00" + std::u16string(2095, u'a')},
+        {u"b\r\n"}}},
+      {"high surrogate ending the first read, not completed by the next",
+       {{std::u16string(4095, u'a') + u"\xD800"}, {std::u16string(4095, u'a')}, {u"b\r\n"}}},
+      {"high surrogate in the last read", {{a4096}, {a4096}, {u"bb\xD800\r\n"}}},
+      {"low surrogate in the last read", {{a4096}, {a4096}, {u"bb\xDC00\r\n"}}},
+      {"low surrogate just before the line end", {{a4096}, {u"b\xDC00\r\n"}}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.reads.push_back({next});
+    EXPECT_EQ(lines_of(c.reads), (std::vector<std::string>{
+                                     "<error>", "{\"type\":\"event\",\"envelope\":\"next\"}\r\n"}));
+  }
+}
+
+TEST(ConsoleLines, OtherLinesInTheSameReadAreKept) {
+  EXPECT_EQ(lines_of({{u"one\r\nt\xDC00o\r\nthree\r\n"}, {u"four\r\n"}}),
+            (std::vector<std::string>{"one\r\n", "<error>", "three\r\n", "four\r\n"}));
+  EXPECT_EQ(lines_of({{u"one\r\nt\xD800"}, {u"o\r\nthree\r\n"}}),
+            (std::vector<std::string>{"one\r\n", "<error>", "three\r\n"}));
+  // A pair split between reads is no unpaired surrogate; a Ctrl-Z after a failed line still
+  // hands over what came before it.
+  EXPECT_EQ(lines_of({{u"x\xD83D"}, {u"\xDE00\xDC00\r\nab\x1A"}, {u"c\r\n"}}),
+            (std::vector<std::string>{"<error>", "abc\r\n"}));
+}
+
+TEST_F(ConsoleInputTest, UnpairedSurrogateIsTheFixedError) {
   console_.reads = {{u"\xDC00"}};
   const auto failed = read();
   ASSERT_FALSE(failed);
@@ -392,6 +459,30 @@ TEST_F(ConsoleOutputTest, ConsoleErrorIsReturned) {
   const auto failed = write("abc\n");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), closed);
+}
+
+// The console decodes each write by itself, so under code page 65001 a write must not end inside
+// a character either, or the console shows replacement characters.
+TEST_F(ConsoleOutputTest, Utf8CodePageCutsLongTextAtACharacterBoundary) {
+  for (const std::string_view character : {"\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"}) {
+    for (const std::size_t start :
+         {std::size_t{4093}, std::size_t{4094}, std::size_t{4095}, std::size_t{4096}}) {
+      SCOPED_TRACE(std::to_string(character.size()) + "-byte character at byte " +
+                   std::to_string(start));
+      console_ = ScriptedConsole{};
+      console_.code_page = kUtf8CodePage;
+      state_ = ConsoleOutput{};
+      const std::string text = std::string(start, 'x') + std::string(character) + "\xE6\x97\xA5\n";
+      write_all(text);
+      std::string shown;
+      for (const std::string& bytes : console_.byte_writes) {
+        EXPECT_TRUE(is_valid_utf8(bytes)) << bytes.size();
+        EXPECT_LE(bytes.size(), kConsoleWriteBytes);
+        shown += bytes;
+      }
+      EXPECT_EQ(shown, text);
+    }
+  }
 }
 
 TEST_F(ConsoleOutputTest, Utf8CodePagePassesTheBytesUnchanged) {

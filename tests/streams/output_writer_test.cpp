@@ -220,10 +220,21 @@ class ErrorStreamTest : public testing::Test {
       "kestrilon: skipping unparseable line: ", "expected value at line 1 column 1", "\n"};
 };
 
-TEST_F(ErrorStreamTest, EachPieceIsOneWrite) {
+// Runs that share one error stream (a terminal, a log opened for appending) must not tear each
+// other's notices apart, so each one goes to the platform whole.
+TEST_F(ErrorStreamTest, NoticeIsOneWriteShortOrLong) {
   EXPECT_TRUE(print_to_stderr(err_, notice_).ok());
-  EXPECT_EQ(platform_.offered(kErr), (Writes{notice_.begin(), notice_.end()}));
+  EXPECT_EQ(platform_.offered(kErr),
+            Writes{"kestrilon: skipping unparseable line: expected value at line 1 column 1\n"});
   EXPECT_TRUE(platform_.write_calls(kOut).empty());
+
+  const std::string reason(3000, 'r');
+  const std::vector<std::string_view> long_notice = {"kestrilon: error reading input: ", reason, "",
+                                                     "\n"};
+  FakePlatform platform;
+  ErrorWriter err(platform);
+  EXPECT_TRUE(print_to_stderr(err, long_notice).ok());
+  EXPECT_EQ(platform.offered(kErr), Writes{"kestrilon: error reading input: " + reason + "\n"});
 }
 
 TEST_F(ErrorStreamTest, ShortInterruptedAndSinkWritesSucceed) {
@@ -233,28 +244,38 @@ TEST_F(ErrorStreamTest, ShortInterruptedAndSinkWritesSucceed) {
   EXPECT_EQ(platform_.written(kErr),
             "kestrilon: skipping unparseable line: "
             "expected value at line 1 column 1\n");
+  // After a short write the rest is offered whole.
+  EXPECT_EQ(platform_.offered(kErr)[1],
+            "ilon: skipping unparseable line: expected value at line 1 column 1\n");
 
   FakePlatform closed;
   closed.fail_write_at(kErr, 1, invalid_handle_error(), true);
   ErrorWriter vanishing(closed);
   EXPECT_TRUE(print_to_stderr(vanishing, notice_).ok());
-  EXPECT_EQ(closed.write_calls(kErr).size(), notice_.size());
+  EXPECT_EQ(closed.write_calls(kErr).size(), 1u);
 }
 
-TEST_F(ErrorStreamTest, FailedPieceStopsAndWritesTheFatalReport) {
+TEST_F(ErrorStreamTest, FailedWriteStopsAndWritesTheFatalReport) {
   struct Row {
     const char* name;
     void (*fault)(FakePlatform&);
-    std::string report;
+    std::string written;
   };
+  const std::string report =
+      "kestrilon: fatal error in thread 'main':\n"
+      "failed printing to stderr: ";
   const Row rows[] = {
-      {"broken pipe at the second piece",
-       [](FakePlatform& p) { p.fail_write_at(kErr, 2, broken_pipe_error()); },
-       "kestrilon: fatal error in thread 'main':\n"
-       "failed printing to stderr: Broken pipe (os error 32)\n"},
-      {"zero bytes taken at the first piece", [](FakePlatform& p) { p.take_zero_at(kErr, 1); },
-       "kestrilon: fatal error in thread 'main':\n"
-       "failed printing to stderr: failed to write whole buffer\n"},
+      {"broken pipe after a short write",
+       [](FakePlatform& p) {
+         p.limit_writes(kErr, 10);
+         p.fail_write_at(kErr, 2, broken_pipe_error());
+       },
+       "kestrilon:" + report + "Broken pipe (os error 32)\n"},
+      {"broken pipe at once",
+       [](FakePlatform& p) { p.fail_write_at(kErr, 1, broken_pipe_error()); },
+       report + "Broken pipe (os error 32)\n"},
+      {"zero bytes taken", [](FakePlatform& p) { p.take_zero_at(kErr, 1); },
+       report + "failed to write whole buffer\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -263,13 +284,14 @@ TEST_F(ErrorStreamTest, FailedPieceStopsAndWritesTheFatalReport) {
     row.fault(platform);
     ErrorWriter err(platform);
     EXPECT_FALSE(print_to_stderr(err, notice_).ok());
-    const Writes offered = platform.offered(kErr);
-    ASSERT_FALSE(offered.empty());
-    // The report is one write, and no piece follows it.
-    EXPECT_EQ(offered.back(), row.report);
-    EXPECT_EQ(offered.size(), platform.write_calls(kErr).size());
-    EXPECT_LE(offered.size(), notice_.size());
+    // Nothing of the notice follows the failed write; the report follows.
+    EXPECT_EQ(platform.written(kErr), row.written);
   }
+  // The report, too, is one write.
+  platform_.fail_write_at(kErr, 1, broken_pipe_error());
+  EXPECT_FALSE(print_to_stderr(err_, notice_).ok());
+  EXPECT_EQ(platform_.offered(kErr).size(), 2u);
+  EXPECT_EQ(platform_.offered(kErr).back(), report + "Broken pipe (os error 32)\n");
 }
 
 TEST_F(ErrorStreamTest, ReportIsWholeWhenLongAndIgnoresItsOwnFailure) {

@@ -71,7 +71,7 @@ TEST(LineLoop, HandlesEachLineOnItsOwn) {
   }
 }
 
-TEST(LineLoop, WritesEachRecordInOneWriteAndEachNoticeInPieces) {
+TEST(LineLoop, WritesEachRecordAndEachNoticeInOneWrite) {
   FakePlatform platform;
   platform.add_input(kEvent + "\n[\n");
   Outcome result = run(platform);
@@ -81,8 +81,8 @@ TEST(LineLoop, WritesEachRecordInOneWriteAndEachNoticeInPieces) {
                                       "{\"text\":\"a b\\r\"}\n", "{\"commit\":true}\n"}));
   EXPECT_EQ(platform.offered(StandardStream::Error),
             (std::vector<std::string>{
-                "kestrilon: skipping unparseable line: ", "EOF while parsing a list", " at line ",
-                "1", " column ", "1", "\n"}));
+                "kestrilon: skipping unparseable line: EOF while parsing a list at line 1 column "
+                "1\n"}));
 }
 
 TEST(LineLoop, BrokenOutputPipeEndsQuietlyAndReadsNoFurther) {

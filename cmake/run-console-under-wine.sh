@@ -39,8 +39,19 @@ wait_for_line() {
 
 pane new-session -d -x 150 -y 40 -s console \
   "wine '$program'; echo \"program ended with status \$?\"; sleep 600"
-# Let the program reach its first read before anything is typed.
-sleep 2
+# Keys typed before the program's first console read are lost: until wine has set the console up,
+# the terminal only echoes them. Starting wine takes from under a second to many on a busy machine,
+# so a line that gets a notice is typed until the notice shows; later copies only add notices.
+ready='kestrilon: skipping unparseable line: expected value at line 1 column 1'
+for attempt in $(seq 20); do
+  pane send-keys -t console -l 'ready?'
+  pane send-keys -t console Enter
+  for _ in $(seq 15); do
+    if screen | grep -qxF -- "$ready"; then break 2; fi
+    sleep 0.2
+  done
+  if [[ $attempt -eq 20 ]]; then wait_for_line "$ready"; fi
+done
 
 pane send-keys -t console -l '{"type":"event","envelope":"café ☃\nnaïve"}'
 pane send-keys -t console Enter

@@ -5,11 +5,19 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
 
 namespace kestrilon::kernels {
+
+// Found by GoogleTest's printer through the type's namespace, to name a version in messages.
+void PrintTo(const Utf8Version& version, std::ostream* os);
+void PrintTo(const Utf8Version& version, std::ostream* os) {
+  *os << version.name;
+}
+
 namespace {
 
 // Checks `text` through a heap block of exactly its size, so that a read past the end of the

@@ -1,11 +1,11 @@
 // The byte kernels: the loops that carry almost every byte of the input. Each has a portable scalar
 // twin (kernels/scalar.h) that says what it does, and faster versions for the targets built:
 // SSE2 and AVX2 on x86-64, NEON on aarch64, 64-bit words everywhere (kernels/word.h). The rest of
-// the program calls them by the names below; this is the one place where a version is chosen.
+// the program calls them by the names below, never a version directly.
 //
-// The inline kernels use instructions of their target's baseline, so they are chosen at compile
-// time, here. The UTF-8 check is out of line, and chosen when the program starts: the AVX2 version
-// where the processor has AVX2 (kernels/utf8.cpp).
+// Each kernel's version is chosen in one place. The inline kernels use only instructions of their
+// target's baseline, so they are chosen at compile time, here. The UTF-8 check is out of line and
+// chosen when the program starts, in kernels/utf8.cpp: AVX2 where the processor has it.
 #pragma once
 
 #include <span>
@@ -24,20 +24,16 @@
 
 namespace kestrilon::kernels {
 
+// The block-wise versions of the inline kernels in this build, and their name; the scalar twins
+// where the target has none.
 #if defined(KESTRILON_KERNELS_SSE2)
 namespace vector = sse2;
-#elif defined(KESTRILON_KERNELS_NEON)
-namespace vector = neon;
-#else
-namespace vector = scalar;
-#endif
-
-/// The name of the block-wise versions of the inline kernels in this build, or "scalar".
-#if defined(KESTRILON_KERNELS_SSE2)
 inline constexpr std::string_view kVectorName = "sse2";
 #elif defined(KESTRILON_KERNELS_NEON)
+namespace vector = neon;
 inline constexpr std::string_view kVectorName = "neon";
 #else
+namespace vector = scalar;
 inline constexpr std::string_view kVectorName = "scalar";
 #endif
 

@@ -28,7 +28,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cstddef>
@@ -44,10 +43,7 @@
 
 #include "json/parse_error.h"
 #include "json/value.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "kernels/kernels.h"
 
 namespace kestrilon::json {
 
@@ -126,18 +122,8 @@ namespace grammar_detail {
 inline constexpr int kNestingBudget = 128;
 inline constexpr std::int64_t kMaxExponentValue = 2147483647;
 
-inline bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 inline bool is_whitespace(char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-// Bytes that end a run of plain string content: the quotation mark, the backslash, raw controls.
-inline bool is_string_special(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  return byte == '"' || byte == '\\' || byte < 0x20;
 }
 
 // The value of each byte as a hexadecimal digit, or -1.
@@ -205,84 +191,6 @@ inline std::size_t encode_utf8(std::uint32_t code_point, char* bytes) {
 }
 
 }  // namespace grammar_detail
-
-namespace grammar_detail {
-
-// How a scan hands on the plain bytes it passes.
-enum class RunCopy {
-  None,  // not at all
-  // Whole 16-byte blocks at a time, so `out` may receive up to 15 bytes past the run and needs
-  // room for end - p + 16 bytes.
-  Ahead,
-  // Exactly the run, to an `out` at or before p in the same text: each block is written only
-  // once it has been read, and no byte past the run's copy changes.
-  Behind,
-};
-
-// Sixteen bytes of all ones, then sixteen of zeros: the 16 bytes from kPrefixMaskOffset - n on
-// select the first n bytes of a block.
-inline constexpr std::size_t kPrefixMaskOffset = 16;
-alignas(16) inline constexpr char kPrefixMasks[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                      -1, -1, -1, -1, -1, 0,  0,  0,  0,  0,  0,
-                                                      0,  0,  0,  0,  0,  0,  0,  0,  0,  0};
-
-// Finds the first string-special byte in [p, end), handing the bytes before it on as `kCopy` says.
-template <RunCopy kCopy>
-inline const char* scan_plain(const char* p, const char* end, char* out) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control_limit = _mm_set1_epi8(0x1F);
-  while (end - p >= 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if constexpr (kCopy == RunCopy::Ahead) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
-    // max(byte, 0x1F) == 0x1F exactly for the unsigned bytes 0x00 to 0x1F.
-    __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
-                     _mm_cmpeq_epi8(_mm_max_epu8(chunk, control_limit), control_limit));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    if (mask != 0) {
-      const auto run = static_cast<std::size_t>(__builtin_ctz(mask));
-      // Only the run itself: whatever lies between the written and the read position must be
-      // the text's own bytes or decoded ones, never a copy of a byte still to be read.
-      if constexpr (kCopy == RunCopy::Behind) {
-        // The run's bytes over the first `run` bytes at `out`, the 16-byte block there otherwise
-        // stored back as it was: it ends no later than the chunk does, within the text.
-        const __m128i keep_run = _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(kPrefixMasks + kPrefixMaskOffset - run));
-        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(out),
-            _mm_or_si128(_mm_and_si128(keep_run, chunk), _mm_andnot_si128(keep_run, before)));
-      }
-      return p + run;
-    }
-    if constexpr (kCopy == RunCopy::Behind)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
-    p += 16;
-    if constexpr (kCopy != RunCopy::None) out += 16;
-  }
-#endif
-  while (p != end && !is_string_special(*p)) {
-    if constexpr (kCopy != RunCopy::None) *out++ = *p;
-    ++p;
-  }
-  return p;
-}
-
-}  // namespace grammar_detail
-
-/// The first byte in [p, end) that a JSON string cannot hold as it is (a quotation mark, a
-/// backslash, a byte from 0x00 to 0x1F), or `end`. Reading stops there to decode; writing, to
-/// escape.
-inline const char* find_string_special(const char* p, const char* end) {
-  return grammar_detail::scan_plain<grammar_detail::RunCopy::None>(p, end, nullptr);
-}
-
-/// The same, copying the bytes before it to `out`, which needs room for end - p + 16 bytes.
-inline const char* copy_plain_run(const char* p, const char* end, char* out) {
-  return grammar_detail::scan_plain<grammar_detail::RunCopy::Ahead>(p, end, out);
-}
 
 /// A sink that has a string decoded where it stands in a writable text: the decoded bytes are
 /// never more than the escaped ones, and each is written only over bytes already read. After the
@@ -380,7 +288,7 @@ class Grammar {
       if (p != nullptr) handler_.string_end();
       return p;
     }
-    if (grammar_detail::is_digit(first) || first == '-') return read_number(p);
+    if (kernels::is_digit(first) || first == '-') return read_number(p);
     switch (first) {
       case '{':
         return read_container<true>(p);
@@ -467,18 +375,16 @@ class Grammar {
   template <class Out>
   [[gnu::always_inline]] const char* take_plain_run(const char* p, Out& out) {
     if constexpr (std::is_same_v<Out, std::nullptr_t>) {
-      return find_string_special(p, end_);
+      return kernels::find_string_special(p, end_);
     } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
-      if (out.at == nullptr) return find_string_special(p, end_);
+      if (out.at == nullptr) return kernels::find_string_special(p, end_);
       // Until the first escape, every byte is already where it belongs.
-      const char* run_end =
-          out.at == p
-              ? find_string_special(p, end_)
-              : grammar_detail::scan_plain<grammar_detail::RunCopy::Behind>(p, end_, out.at);
+      const char* run_end = out.at == p ? kernels::find_string_special(p, end_)
+                                        : kernels::move_plain_run_back(p, end_, out.at);
       out.at += run_end - p;
       return run_end;
     } else {
-      const char* run_end = find_string_special(p, end_);
+      const char* run_end = kernels::find_string_special(p, end_);
       if (out != nullptr && run_end != p) out->append(p, static_cast<std::size_t>(run_end - p));
       return run_end;
     }
@@ -713,27 +619,7 @@ class Grammar {
     return p + 1;
   }
 
-  bool is_digit_at(const char* p) const { return p != end_ && grammar_detail::is_digit(*p); }
-
-  // Past every digit from p on, eight at a time while eight bytes are left.
-  const char* skip_digits(const char* p) const {
-    if constexpr (std::endian::native == std::endian::little) {
-      constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-      constexpr std::uint64_t kThree = 0x3030303030303030u;
-      while (end_ - p >= 8) {
-        std::uint64_t block;
-        std::memcpy(&block, p, 8);
-        // A byte is a digit when its high half is 3, before and after adding 6. A carry out of a
-        // byte can only come from a non-digit, so it spoils nothing before the first of those.
-        std::uint64_t other =
-            ((block & kHigh) ^ kThree) | (((block + 0x0606060606060606u) & kHigh) ^ kThree);
-        if (other != 0) return p + (std::countr_zero(other) >> 3);
-        p += 8;
-      }
-    }
-    while (is_digit_at(p)) ++p;
-    return p;
-  }
+  bool is_digit_at(const char* p) const { return p != end_ && kernels::is_digit(*p); }
 
   // On the `-` or the first digit. The numeral ends at the first byte that cannot continue it,
   // which is left for the caller to judge.
@@ -749,11 +635,11 @@ class Grammar {
     if (p == end_) return fail_at_end(Code::EndInsideValue);
     const char* integer_begin = p;
     char first = *p++;
-    if (!grammar_detail::is_digit(first)) return fail_at(Code::NumberInvalid, p - 1);
+    if (!kernels::is_digit(first)) return fail_at(Code::NumberInvalid, p - 1);
     if (first == '0') {
       if (is_digit_at(p)) return fail_at(Code::NumberInvalid, p);
     } else {
-      p = skip_digits(p);
+      p = kernels::find_non_digit(p, end_);
     }
     bool nonzero = first != '0';
     std::int64_t magnitude = nonzero ? p - integer_begin : 0;
@@ -763,9 +649,9 @@ class Grammar {
       integer = false;
       ++p;
       if (p == end_) return fail_at_end(Code::EndInsideValue);
-      if (!grammar_detail::is_digit(*p)) return fail_at(Code::NumberInvalid, p);
+      if (!kernels::is_digit(*p)) return fail_at(Code::NumberInvalid, p);
       const char* fraction_begin = p;
-      p = skip_digits(p);
+      p = kernels::find_non_digit(p, end_);
       if (!nonzero) {
         const char* digit = fraction_begin;
         while (digit != p && *digit == '0') ++digit;
@@ -782,14 +668,14 @@ class Grammar {
       if (p != end_ && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
       if (p == end_) return fail_at_end(Code::EndInsideValue);
       char digit = *p++;
-      if (!grammar_detail::is_digit(digit)) return fail_at(Code::NumberInvalid, p - 1);
+      if (!kernels::is_digit(digit)) return fail_at(Code::NumberInvalid, p - 1);
       std::int64_t exponent_value = digit - '0';
       while (is_digit_at(p)) {
         std::int64_t next = exponent_value * 10 + (*p++ - '0');
         if (next > grammar_detail::kMaxExponentValue) {
           // An exponent beyond 32 bits: overflow for a non-zero numeral scaled up, else zero.
           if (nonzero && !negative_exponent) return fail_at(Code::NumberOutsideRange, p - 1);
-          p = skip_digits(p);
+          p = kernels::find_non_digit(p, end_);
           zero = true;
           break;
         }

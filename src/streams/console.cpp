@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "streams/utf8.h"
+#include "kernels/kernels.h"
 
 namespace kestrilon::streams {
 namespace {
@@ -250,7 +250,7 @@ Result<std::size_t, StreamError> write_console_output(ConsoleApi& console, Conso
   const bool hold_unfinished = offered == bytes.size();
   const std::size_t consumed = hold_unfinished ? offered : offered - unfinished;
   const std::string_view whole = text.substr(0, complete);
-  if (!is_valid_utf8(whole)) {
+  if (!kernels::is_valid_utf8(whole)) {
     state.held_count = 0;
     return Failure{StreamError::fixed(FixedError::ConsoleOutputNotUtf8)};
   }

@@ -10,6 +10,7 @@
 
 #include "json/grammar.h"
 #include "json/value.h"
+#include "kernels/kernels.h"
 
 namespace kestrilon::translator {
 
@@ -46,7 +47,7 @@ void append_escaped(std::string_view text, json::DecodeBuffer& out, Replace repl
   const char* p = text.data();
   const char* end = text.data() + text.size();
   for (;;) {
-    const char* special = json::copy_plain_run(p, end, out.tail());
+    const char* special = kernels::copy_plain_run(p, end, out.tail());
     out.commit(static_cast<std::size_t>(special - p));
     if (special == end) return;
     auto byte = static_cast<unsigned char>(*special);
@@ -87,7 +88,7 @@ bool write_compact_string(std::string_view text, Put& put) {
   const char* p = text.data();
   const char* end = text.data() + text.size();
   for (;;) {
-    const char* special = json::find_string_special(p, end);
+    const char* special = kernels::find_string_special(p, end);
     if (special != p && !put(std::string_view(p, static_cast<std::size_t>(special - p)))) {
       return false;
     }

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "json/grammar.h"
+#include "kernels/kernels.h"
 #include "translator/compact_json.h"
 
 namespace kestrilon::translator {
@@ -24,32 +21,6 @@ std::optional<std::string_view> select_envelope(std::optional<std::string_view> 
                                                 std::optional<std::string_view> envelope) {
   if (!type || *type != kEventType) return std::nullopt;
   return envelope;
-}
-
-// A carriage return and a line feed become a space; every other character stays.
-constexpr char flattened(char c) {
-  return c == '\r' || c == '\n' ? ' ' : c;
-}
-
-// Flattens the line breaks of [begin, end) where they lie, sixteen bytes at a time where it can.
-void flatten_in_place(char* begin, char* end) {
-#if defined(__SSE2__)
-  const __m128i line_feed = _mm_set1_epi8('\n');
-  const __m128i carriage_return = _mm_set1_epi8('\r');
-  const __m128i space = _mm_set1_epi8(' ');
-  while (end - begin >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
-    const __m128i is_break =
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, line_feed), _mm_cmpeq_epi8(chunk, carriage_return));
-    if (_mm_movemask_epi8(is_break) != 0) {
-      const __m128i flat =
-          _mm_or_si128(_mm_andnot_si128(is_break, chunk), _mm_and_si128(is_break, space));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(begin), flat);
-    }
-    begin += 16;
-  }
-#endif
-  for (; begin < end; ++begin) *begin = flattened(*begin);
 }
 
 JsonValue one_member_record(std::string key, JsonValue value) {
@@ -142,7 +113,8 @@ class EventMemberHandler {
   // "envelope" or "event". Only escapes yield line breaks.
   void close() {
     if (open_->escaped) {
-      flatten_in_place(open_->decoded.data(), open_->decoded.data() + open_->decoded.size());
+      kernels::flatten_line_breaks(open_->decoded.data(),
+                                   open_->decoded.data() + open_->decoded.size());
     }
     open_ = nullptr;
   }
@@ -193,7 +165,7 @@ std::optional<std::string_view> event_envelope(const JsonValue& value) {
 
 std::string flatten_line_breaks(std::string_view text) {
   std::string flat(text);
-  flatten_in_place(flat.data(), flat.data() + flat.size());
+  kernels::flatten_line_breaks(flat.data(), flat.data() + flat.size());
   return flat;
 }
 
@@ -227,7 +199,7 @@ void append_text_record(std::string_view envelope, json::DecodeBuffer& out) {
   constexpr std::string_view kClose = "\"}";
   out.append(kOpen.data(), kOpen.size());
   append_escaped(envelope, out, [](unsigned char byte) -> std::optional<char> {
-    char flat = flattened(static_cast<char>(byte));
+    char flat = kernels::flattened(static_cast<char>(byte));
     if (flat != static_cast<char>(byte)) return flat;
     return std::nullopt;
   });
@@ -258,7 +230,7 @@ Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(std
     // A value being decoded in place when reading stopped may hold decoded line feeds, which the
     // line did not have; flattened, they leave the line count of the failure's position as it was.
     const std::span<char> decoded = handler.decoded_at_failure();
-    flatten_in_place(decoded.data(), decoded.data() + decoded.size());
+    kernels::flatten_line_breaks(decoded.data(), decoded.data() + decoded.size());
     return Failure{json::make_parse_error(std::string_view(text.data(), text.size()), failure->code,
                                           failure->offset)};
   }

@@ -85,6 +85,10 @@ bool built_with_address_sanitizer() {
 #endif
 }
 
+bool run_under_emulator() {
+  return is_emulated(command_under_test());
+}
+
 std::string event_line(std::string_view envelope_source) {
   return std::string(R"({"type":"event","envelope":")").append(envelope_source).append("\"}");
 }

@@ -41,6 +41,9 @@ std::vector<std::string> windows_launch(std::string_view input, std::string_view
 /// True when the program was built with AddressSanitizer, which cannot run under RLIMIT_AS.
 bool built_with_address_sanitizer();
 
+/// True when the command under test runs the program under qemu-user.
+bool run_under_emulator();
+
 /// The input line {"type":"event","envelope":"<envelope_source>"} (no line feed);
 /// `envelope_source` is JSON string content, escapes and all.
 std::string event_line(std::string_view envelope_source);

@@ -18,6 +18,11 @@
 #ifndef KESTRILON_E2E_PROGRAM
 #define KESTRILON_E2E_PROGRAM "kestrilon"
 #endif
+// The emulator a cross-built suite runs under, or nothing. It does not start the programs that
+// the suite starts, so they are started through it as well.
+#ifndef KESTRILON_TEST_EMULATOR
+#define KESTRILON_TEST_EMULATOR ""
+#endif
 
 namespace kestrilon::e2e {
 namespace {
@@ -165,7 +170,30 @@ std::size_t count_line_feeds(const char* data, std::size_t size) {
   ::_exit(127);
 }
 
+// qemu-user reports a signal that ends the program it runs with a line of its own on the error
+// stream, which the program did not write.
+void drop_emulator_report(const std::vector<std::string>& command, std::string& err) {
+  if (!is_emulated(command) || err.empty() || err.back() != '\n') return;
+  const std::size_t start = err.rfind('\n', err.size() - 2);
+  const std::size_t line = start == std::string::npos ? 0 : start + 1;
+  if (err.compare(line, 29, "qemu: uncaught target signal ") == 0) err.resize(line);
+}
+
 }  // namespace
+
+bool is_emulated(const std::vector<std::string>& command) {
+  return std::any_of(command.begin(), command.end(), [](const std::string& word) {
+    return word.find("qemu-") != std::string::npos;
+  });
+}
+
+std::vector<std::string> program_command(const std::string& program) {
+  std::vector<std::string> command;
+  std::istringstream words(KESTRILON_TEST_EMULATOR);
+  for (std::string word; words >> word;) command.push_back(word);
+  command.push_back(program);
+  return command;
+}
 
 std::vector<std::string> command_under_test() {
   std::vector<std::string> command;
@@ -173,7 +201,7 @@ std::vector<std::string> command_under_test() {
     std::istringstream words(text);
     for (std::string word; words >> word;) command.push_back(word);
   }
-  if (command.empty()) command.emplace_back(KESTRILON_E2E_PROGRAM);
+  if (command.empty()) command = program_command(KESTRILON_E2E_PROGRAM);
   return command;
 }
 
@@ -473,6 +501,7 @@ RunResult run_process(const RunOptions& options) {
   if (out_is_file) result.out = read_whole_file(out_fd);
   if (err_is_file) result.err = read_whole_file(err_fd);
   release_all();
+  if (result.signal != 0) drop_emulator_report(words, result.err);
   return result;
 }
 

@@ -79,6 +79,13 @@ struct RunResult {
 /// (killing it after `options.timeout`).
 RunResult run_process(const RunOptions& options);
 
+/// The command that runs a program of this build: the program itself, or the emulator that this
+/// suite runs under followed by the program.
+std::vector<std::string> program_command(const std::string& program);
+
+/// True when `command` runs its program under qemu-user.
+bool is_emulated(const std::vector<std::string>& command);
+
 /// The command under test: KESTRILON_COMMAND split at white space, else the built program.
 std::vector<std::string> command_under_test();
 

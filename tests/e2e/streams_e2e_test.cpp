@@ -595,6 +595,9 @@ TEST(Memory, ExhaustionAbortsWithItsMessage) {
   if (built_with_address_sanitizer()) {
     GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   }
+  if (run_under_emulator()) {
+    GTEST_SKIP() << "qemu-user does not bound the memory of the program it runs by RLIMIT_AS";
+  }
   RunOptions options;
   options.address_space_limit = std::uint64_t{256} << 20;
   // 600 MB of one line without a line feed, streamed: more than the limit lets the line hold.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "e2e_support.h"
 
@@ -31,8 +32,10 @@ std::string realistic_input() {
 
 RunResult run_failing_at(const std::string& input, std::size_t n) {
   RunOptions options;
-  options.command = {"env", "KESTRILON_FAIL_ALLOCATION=" + std::to_string(n),
-                     KESTRILON_FAILING_ALLOCATION_PROGRAM};
+  options.command = {"env", "KESTRILON_FAIL_ALLOCATION=" + std::to_string(n)};
+  for (std::string& word : program_command(KESTRILON_FAILING_ALLOCATION_PROGRAM)) {
+    options.command.push_back(std::move(word));
+  }
   return run_with_input(input, options);
 }
 

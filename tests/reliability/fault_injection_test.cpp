@@ -30,7 +30,7 @@
 
 #include "fake_platform.h"
 #include "streams/process.h"
-#include "streams/utf8.h"
+#include "kernels/kernels.h"
 #include "translator/line_loop.h"
 
 namespace kestrilon::translator {
@@ -387,7 +387,7 @@ TEST_P(FaultInjection, EveryFaultPointKeepsTheInvariants) {
 
       // A cut last line that is not UTF-8 still gets its notice before the read failure.
       const std::string tail_notice =
-          fault.target == Target::Read && !streams::is_valid_utf8(tail)
+          fault.target == Target::Read && !kernels::is_valid_utf8(tail)
               ? "kestrilon: skipping unparseable line: stream did not contain valid UTF-8\n"
               : "";
       std::string error_tail = taken_bytes(after, StandardStream::Error);

@@ -17,7 +17,7 @@
 #include "streams/line_buffer.h"
 #include "streams/platform.h"
 #include "streams/stream_error.h"
-#include "streams/utf8.h"
+#include "kernels/kernels.h"
 
 namespace kestrilon::streams {
 namespace {
@@ -476,7 +476,7 @@ TEST_F(ConsoleOutputTest, Utf8CodePageCutsLongTextAtACharacterBoundary) {
       write_all(text);
       std::string shown;
       for (const std::string& bytes : console_.byte_writes) {
-        EXPECT_TRUE(is_valid_utf8(bytes)) << bytes.size();
+        EXPECT_TRUE(kernels::is_valid_utf8(bytes)) << bytes.size();
         EXPECT_LE(bytes.size(), kConsoleWriteBytes);
         shown += bytes;
       }

@@ -35,8 +35,17 @@ std::size_t impossible_size() {
   return size;
 }
 
+// Under qemu-user the dying child's error stream ends with the emulator's own line about the
+// signal.
+#if defined(KESTRILON_TEST_EMULATOR)
+constexpr const char* kEmulatorReport = "(qemu: uncaught target signal [0-9]+ .*\n)?";
+#else
+constexpr const char* kEmulatorReport = "";
+#endif
+
 TEST(OutOfMemoryDeathTest, ReportGivesTheSizeAndAborts) {
-  EXPECT_DEATH(report_out_of_memory(12345), "^memory allocation of 12345 bytes failed\n$");
+  EXPECT_DEATH(report_out_of_memory(12345),
+               std::string("^memory allocation of 12345 bytes failed\n") + kEmulatorReport + "$");
 }
 
 TEST(OutOfMemoryDeathTest, EveryFormOfNewReportsTheRequestedSize) {

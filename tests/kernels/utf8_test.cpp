@@ -1,15 +1,23 @@
-#include "streams/utf8.h"
+#include "kernels/kernels.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
 
-namespace kestrilon::streams {
+namespace kestrilon::kernels {
+
+// Found by GoogleTest's printer through the type's namespace, to name a version in messages.
+void PrintTo(const Utf8Version& version, std::ostream* os);
+void PrintTo(const Utf8Version& version, std::ostream* os) {
+  *os << version.name;
+}
+
 namespace {
 
 // Checks `text` through a heap block of exactly its size, so that a read past the end of the
@@ -100,15 +108,19 @@ TEST(Utf8, LongMixedTextAcrossFastPathBlocks) {
   }
 }
 
-// The block-wise check must agree with the byte-wise one on every input. Every pair of bytes is
-// tried at each place around a block edge, after ASCII or a complete character; every triple that
-// starts with a three- or four-byte lead across the edge; then random strings of whole characters
-// with stray bytes among them.
-TEST(Utf8, BlockWiseCheckAgreesWithByteWiseCheck) {
-  if (!utf8_detail::vector_check_available()) GTEST_SKIP() << "no block-wise check here";
-  auto expect_agreement = [](std::string_view text) {
-    ASSERT_EQ(utf8_detail::is_valid_utf8_vector(text), utf8_detail::is_valid_utf8_portable(text))
-        << testing::PrintToString(std::string(text));
+// Every version of the check in this build must agree with the scalar twin on every input. Every
+// pair of bytes is tried at each place around a block edge, after ASCII or a complete character;
+// every triple that starts with a three- or four-byte lead across the edge; then random strings of
+// whole characters with stray bytes among them.
+class Utf8Versions : public testing::TestWithParam<Utf8Version> {};
+
+TEST_P(Utf8Versions, AgreeWithScalarCheck) {
+  const Utf8Version version = GetParam();
+  if (!version.available)
+    GTEST_SKIP() << version.name << " needs instructions this processor lacks";
+  auto expect_agreement = [&](std::string_view text) {
+    ASSERT_EQ(version.check(text), scalar::is_valid_utf8(text))
+        << version.name << " on " << testing::PrintToString(std::string(text));
   };
   std::string text;
   for (const std::string_view before : {"", "x", "\xc3\xa9"}) {
@@ -173,5 +185,11 @@ TEST(Utf8, BlockWiseCheckAgreesWithByteWiseCheck) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Kernels, Utf8Versions,
+                         testing::ValuesIn(utf8_versions().begin() + 1, utf8_versions().end()),
+                         [](const testing::TestParamInfo<Utf8Version>& param) {
+                           return std::string(param.param.name);
+                         });
+
 }  // namespace
-}  // namespace kestrilon::streams
+}  // namespace kestrilon::kernels

@@ -1,0 +1,82 @@
+// The byte kernels: the loops that carry almost every byte of the input. Each has a portable scalar
+// twin (kernels/scalar.h) that says what it does, and faster versions for the targets built:
+// SSE2 and AVX2 on x86-64, NEON on aarch64, 64-bit words everywhere (kernels/word.h). The rest of
+// the program calls them by the names below, never a version directly.
+//
+// Each kernel's version is chosen in one place. The inline kernels use only instructions of their
+// target's baseline, so they are chosen at compile time, here. The UTF-8 check is out of line and
+// chosen when the program starts, in kernels/utf8.cpp: AVX2 where the processor has it.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "kernels/scalar.h"
+#include "kernels/word.h"
+
+#if defined(__SSE2__)
+#include "kernels/sse2.h"
+#define KESTRILON_KERNELS_SSE2 1
+#elif defined(__aarch64__) && defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN)
+#include "kernels/neon.h"
+#define KESTRILON_KERNELS_NEON 1
+#endif
+
+namespace kestrilon::kernels {
+
+// The block-wise versions of the inline kernels in this build, and their name; the scalar twins
+// where the target has none.
+#if defined(KESTRILON_KERNELS_SSE2)
+namespace vector = sse2;
+inline constexpr std::string_view kVectorName = "sse2";
+#elif defined(KESTRILON_KERNELS_NEON)
+namespace vector = neon;
+inline constexpr std::string_view kVectorName = "neon";
+#else
+namespace vector = scalar;
+inline constexpr std::string_view kVectorName = "scalar";
+#endif
+
+/// The first string-special byte in [p, end) (see is_string_special), or `end`.
+inline const char* find_string_special(const char* p, const char* end) {
+  return vector::find_string_special(p, end);
+}
+
+/// The same, copying the bytes before it to `out`, which needs room for end - p + 16 bytes: up to
+/// 16 bytes past the run may be written.
+inline const char* copy_plain_run(const char* p, const char* end, char* out) {
+  return vector::copy_plain_run(p, end, out);
+}
+
+/// The same for an `out` at or before p in the same text: exactly the run is written, each byte
+/// only once it has been read, so the bytes between the run's copy and p stay as they were.
+inline const char* move_plain_run_back(const char* p, const char* end, char* out) {
+  return vector::move_plain_run_back(p, end, out);
+}
+
+/// Puts a space in place of every carriage return and line feed in [begin, end).
+inline void flatten_line_breaks(char* begin, char* end) {
+  vector::flatten_line_breaks(begin, end);
+}
+
+/// The first byte in [p, end) that is no ASCII digit, or `end`.
+inline const char* find_non_digit(const char* p, const char* end) {
+  return word::find_non_digit(p, end);
+}
+
+/// True when `bytes` is well-formed UTF-8: no overlong form, no encoded surrogate, nothing above
+/// U+10FFFF, no truncated sequence and no stray continuation byte. Reads nothing outside `bytes`.
+bool is_valid_utf8(std::string_view bytes);
+
+/// One version of the UTF-8 check that this build has, for the tests that hold each against the
+/// scalar twin.
+struct Utf8Version {
+  std::string_view name;
+  bool (*check)(std::string_view bytes);
+  bool available;  ///< Whether this processor can run it.
+};
+
+/// Every version of the UTF-8 check in this build, the scalar twin first.
+std::span<const Utf8Version> utf8_versions();
+
+}  // namespace kestrilon::kernels

@@ -1,0 +1,54 @@
+// The portable twins of the kernels: one byte at a time, for every target. They say what each
+// kernel does; the faster versions are held against them by the kernel tests.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kestrilon::kernels {
+
+/// Bytes that a JSON string cannot hold as they are: the quotation mark, the backslash and the
+/// controls 0x00 to 0x1F. Reading stops at them to decode; writing, to escape.
+constexpr bool is_string_special(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte == '"' || byte == '\\' || byte < 0x20;
+}
+
+/// A carriage return and a line feed flatten to a space; every other byte stays.
+constexpr char flattened(char c) {
+  return c == '\r' || c == '\n' ? ' ' : c;
+}
+
+constexpr bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+namespace scalar {
+
+inline const char* find_string_special(const char* p, const char* end) {
+  while (p != end && !is_string_special(*p)) ++p;
+  return p;
+}
+
+inline const char* copy_plain_run(const char* p, const char* end, char* out) {
+  while (p != end && !is_string_special(*p)) *out++ = *p++;
+  return p;
+}
+
+inline const char* move_plain_run_back(const char* p, const char* end, char* out) {
+  return copy_plain_run(p, end, out);
+}
+
+inline void flatten_line_breaks(char* begin, char* end) {
+  for (; begin != end; ++begin) *begin = flattened(*begin);
+}
+
+inline const char* find_non_digit(const char* p, const char* end) {
+  while (p != end && is_digit(*p)) ++p;
+  return p;
+}
+
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace scalar
+}  // namespace kestrilon::kernels

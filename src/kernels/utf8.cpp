@@ -1,0 +1,117 @@
+// The byte-wise UTF-8 check, the versions of the check in this build, and the choice among them.
+#include <cstddef>
+#include <string_view>
+
+#include "kernels/kernels.h"
+#include "kernels/utf8_blocks.h"
+
+// Where the compiler can build a function for a later instruction set than the rest of the program,
+// the AVX2 check is chosen at run time on processors that have it.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && \
+    defined(KESTRILON_KERNELS_SSE2)
+#define KESTRILON_UTF8_AVX2 1
+#endif
+
+namespace kestrilon::kernels {
+namespace {
+
+using Byte = unsigned char;
+
+// Length of the sequence that `lead` starts, with the range its second byte must fall in; 0 for a
+// byte that cannot start a sequence (a continuation byte, C0, C1, F5 to FF). The narrowed ranges
+// after E0, ED, F0 and F4 are what rule out overlong forms, surrogates and code points above
+// U+10FFFF; every other continuation byte is 80 to BF.
+struct Lead {
+  std::size_t length;
+  Byte low;
+  Byte high;
+};
+
+Lead classify_lead(Byte lead) {
+  if (lead < 0xC2) return {0, 0, 0};
+  if (lead <= 0xDF) return {2, 0x80, 0xBF};
+  if (lead == 0xE0) return {3, 0xA0, 0xBF};
+  if (lead == 0xED) return {3, 0x80, 0x9F};
+  if (lead <= 0xEF) return {3, 0x80, 0xBF};
+  if (lead == 0xF0) return {4, 0x90, 0xBF};
+  if (lead <= 0xF3) return {4, 0x80, 0xBF};
+  if (lead == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+const Byte* skip_ascii_bytes(const Byte* p, const Byte* end) {
+  while (p != end && *p < 0x80) ++p;
+  return p;
+}
+
+// Character by character, with runs of ASCII passed by `skip_ascii`: input lines are mostly ASCII,
+// so that loop carries almost every byte.
+template <const Byte* (*kSkipAscii)(const Byte*, const Byte*)>
+bool check_by_character(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const Byte*>(bytes.data());
+  const Byte* const end = p + bytes.size();
+  while (p != end) {
+    if (*p < 0x80) {
+      p = kSkipAscii(p, end);
+      continue;
+    }
+    const Lead lead = classify_lead(*p);
+    if (lead.length == 0) return false;
+    if (static_cast<std::size_t>(end - p) < lead.length) return false;
+    if (p[1] < lead.low || p[1] > lead.high) return false;
+    for (std::size_t i = 2; i < lead.length; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+    }
+    p += lead.length;
+  }
+  return true;
+}
+
+#if defined(KESTRILON_UTF8_AVX2)
+bool avx2_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+const Utf8Version kVersions[] = {
+    {"scalar", check_by_character<skip_ascii_bytes>, true},
+    {"word", check_by_character<word::skip_ascii>, true},
+#if defined(KESTRILON_KERNELS_SSE2)
+    {"sse2", check_by_character<sse2::skip_ascii>, true},
+#endif
+#if defined(KESTRILON_UTF8_AVX2)
+    {"avx2", utf8_blocks::is_valid_utf8_avx2, avx2_available()},
+#endif
+#if defined(KESTRILON_KERNELS_NEON)
+    {"neon", utf8_blocks::is_valid_utf8_neon, true},
+#endif
+};
+
+#if defined(KESTRILON_UTF8_AVX2)
+// Decided once, before main runs.
+const bool kAvx2 = avx2_available();
+#endif
+
+}  // namespace
+
+bool scalar::is_valid_utf8(std::string_view bytes) {
+  return check_by_character<skip_ascii_bytes>(bytes);
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+#if defined(KESTRILON_UTF8_AVX2)
+  return kAvx2 ? utf8_blocks::is_valid_utf8_avx2(bytes)
+               : check_by_character<sse2::skip_ascii>(bytes);
+#elif defined(KESTRILON_KERNELS_NEON)
+  return utf8_blocks::is_valid_utf8_neon(bytes);
+#else
+  return check_by_character<word::skip_ascii>(bytes);
+#endif
+}
+
+std::span<const Utf8Version> utf8_versions() {
+  return kVersions;
+}
+
+}  // namespace kestrilon::kernels

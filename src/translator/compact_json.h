@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/grammar.h"
+#include "translator/record_buffer.h"
 #include "json/value.h"
 #include "kernels/kernels.h"
 
@@ -41,7 +41,7 @@ std::string compact_json(const json::JsonValue& value);
 /// to `replace` (unsigned char -> std::optional<char>), which may give a plain byte to write in
 /// its place.
 template <class Replace>
-void append_escaped(std::string_view text, json::DecodeBuffer& out, Replace replace) {
+void append_escaped(std::string_view text, RecordBuffer& out, Replace replace) {
   // Six bytes is the longest escape, so the text can grow at most six times over.
   out.reserve_more(6 * text.size() + 16);
   const char* p = text.data();
@@ -63,13 +63,13 @@ void append_escaped(std::string_view text, json::DecodeBuffer& out, Replace repl
   }
 }
 
-inline void append_escaped(std::string_view text, json::DecodeBuffer& out) {
+inline void append_escaped(std::string_view text, RecordBuffer& out) {
   append_escaped(text, out, [](unsigned char) { return std::optional<char>(); });
 }
 
 /// A `put` for write_compact_json that joins the pieces in a buffer.
 struct JoinedPieces {
-  json::DecodeBuffer& out;
+  RecordBuffer& out;
 
   bool operator()(std::string_view piece) {
     out.append(piece.data(), piece.size());

@@ -191,7 +191,7 @@ JsonValue text_record(std::string_view envelope) {
   return one_member_record("text", JsonValue(std::move(text)));
 }
 
-void append_text_record(std::string_view envelope, json::DecodeBuffer& out) {
+void append_text_record(std::string_view envelope, RecordBuffer& out) {
   // The record has one member, so its compact form is the name, the escaped text and the escaped
   // carriage return that ends it; line breaks are among the bytes that need escapes, so they are
   // flattened on the way instead of in a copy beforehand.

@@ -35,7 +35,7 @@ const json::JsonValue& commit_record();
 json::JsonValue text_record(std::string_view envelope);
 
 /// Appends to `out` the compact JSON text of text_record(envelope), without building the record.
-void append_text_record(std::string_view envelope, json::DecodeBuffer& out);
+void append_text_record(std::string_view envelope, RecordBuffer& out);
 
 /// Hands the pieces of text_record(flat) to `put`, as write_compact_json would, for an envelope
 /// whose line breaks are flattened already; no copy of the text is made.

@@ -115,7 +115,7 @@ constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
 
 Result<Done, StreamError> write_action_record(streams::OutputWriter& out,
                                               const json::JsonValue& record) {
-  static json::DecodeBuffer rendered;
+  static RecordBuffer rendered;
   rendered.clear_and_trim(kKeptCapacity);
   write_compact_json(record, JoinedPieces{rendered});
   return hand_over_record(out, rendered.view(),
@@ -134,7 +134,7 @@ LoopEnd run_line_loop(streams::StandardStreams& streams) {
   const std::string fixed_texts[] = {compact_json(*fixed_records[0]),
                                      compact_json(*fixed_records[1]),
                                      compact_json(*fixed_records[2])};
-  json::DecodeBuffer text;
+  RecordBuffer text;
 
   for (;;) {
     auto got = read_input_line(input, line);

@@ -166,7 +166,7 @@ TEST(AppendTextRecord, IsTheCompactFormOfTheTextRecord) {
     all += std::string(static_cast<std::size_t>(byte % 19), 'a') + static_cast<char>(byte);
   envelopes.push_back(all);
   for (const std::string& envelope : envelopes) {
-    json::DecodeBuffer rendered;
+    RecordBuffer rendered;
     append_text_record(envelope, rendered);
     EXPECT_EQ(rendered.view(), compact_json(text_record(envelope))) << envelope;
 

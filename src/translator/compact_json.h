@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "translator/record_buffer.h"
 #include "json/value.h"
 #include "kernels/kernels.h"
+#include "translator/record_buffer.h"
 
 namespace kestrilon::translator {
 

@@ -5,29 +5,9 @@
 #include <string_view>
 
 #include "kernels/kernels.h"
+#include "streams/platform_calls.h"
 
 namespace kestrilon::streams {
-namespace {
-
-// One read of the input. An interrupted read is repeated; end of file, a writer that has gone and
-// a missing or closed handle all read as the end of the input (0 bytes).
-Result<std::size_t, StreamError> read_block(Platform& platform, std::span<char> block) {
-  for (;;) {
-    auto got = platform.read(StandardStream::Input, block);
-    if (got) return got.value();
-    switch (got.error().kind()) {
-      case StreamErrorKind::Interrupted:
-        continue;
-      case StreamErrorKind::BrokenPipe:
-      case StreamErrorKind::InvalidHandle:
-        return std::size_t{0};
-      default:
-        return Failure{got.error()};
-    }
-  }
-}
-
-}  // namespace
 
 Result<std::size_t, StreamError> InputReader::read_until_line_feed(LineBuffer& line) {
   if (pending_error_) {
@@ -44,7 +24,7 @@ Result<std::size_t, StreamError> InputReader::read_until_line_feed(LineBuffer& l
     if (position_ == filled_) {
       position_ = 0;
       filled_ = 0;
-      auto got = read_block(platform_, buffer_);
+      auto got = read_input_once(platform_, buffer_);
       if (!got) {
         read_error = got.error();
         break;

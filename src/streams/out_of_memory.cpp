@@ -7,8 +7,8 @@
 #include <limits>
 #include <string_view>
 
-#include "streams/output_writer.h"
 #include "streams/platform.h"
+#include "streams/platform_calls.h"
 
 namespace kestrilon::streams {
 namespace {

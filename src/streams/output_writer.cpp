@@ -6,40 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "streams/platform_calls.h"
+
 namespace kestrilon::streams {
-namespace {
-
-// One write that has an answer: an interrupted write is repeated, and a missing or invalid
-// handle takes everything, which makes a stream without a handle a sink.
-Result<std::size_t, StreamError> write_once(Platform& platform, StandardStream stream,
-                                            std::string_view bytes) {
-  for (;;) {
-    auto taken = platform.write(stream, std::span<const char>(bytes.data(), bytes.size()));
-    if (taken) return taken.value();
-    switch (taken.error().kind()) {
-      case StreamErrorKind::Interrupted:
-        continue;
-      case StreamErrorKind::InvalidHandle:
-        return bytes.size();
-      default:
-        return Failure{taken.error()};
-    }
-  }
-}
-
-}  // namespace
-
-Result<Done, StreamError> raw_write_all(Platform& platform, StandardStream stream,
-                                        std::string_view bytes) {
-  while (!bytes.empty()) {
-    auto taken = write_once(platform, stream, bytes);
-    if (!taken) return Failure{taken.error()};
-    if (taken.value() == 0) return Failure{StreamError::fixed(FixedError::WriteZero)};
-    bytes.remove_prefix(taken.value());
-  }
-  return Done{};
-}
-
 namespace {
 
 // Puts a text that arrives in pieces together and hands it to the error stream in one write, so
@@ -135,20 +104,9 @@ Result<Done, StreamError> OutputWriter::buffer_write_all(std::string_view bytes)
 
 Result<Done, StreamError> OutputWriter::flush_buffer() {
   std::size_t written = 0;
-  Result<Done, StreamError> outcome = Done{};
-  while (written < filled_) {
-    auto taken = write_once(platform_, StandardStream::Output,
-                            std::string_view(buffer_.data() + written, filled_ - written));
-    if (!taken) {
-      outcome = Failure{taken.error()};
-      break;
-    }
-    if (taken.value() == 0) {
-      outcome = Failure{StreamError::fixed(FixedError::WriteZeroBuffered)};
-      break;
-    }
-    written += taken.value();
-  }
+  auto outcome =
+      write_fully(platform_, StandardStream::Output, std::string_view(buffer_.data(), filled_),
+                  FixedError::WriteZeroBuffered, written);
   // What was written is gone from the buffer even when a later part failed; the rest moves to the
   // front, to be written by a later flush.
   if (written == filled_) {

@@ -14,12 +14,6 @@
 
 namespace kestrilon::streams {
 
-/// Writes all of `bytes` straight to `stream`, without a buffer, continuing after short writes.
-/// An interrupted write is repeated; a missing or invalid handle takes everything. A write that
-/// takes 0 bytes fails with FixedError::WriteZero. Allocates nothing.
-Result<Done, StreamError> raw_write_all(Platform& platform, StandardStream stream,
-                                        std::string_view bytes);
-
 /// The capacity of the output line buffer.
 inline constexpr std::size_t kOutputBufferSize = 1024;
 

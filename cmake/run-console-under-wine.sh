@@ -5,15 +5,8 @@
 #   run-console-under-wine.sh PROGRAM.exe WINE_PREFIX
 # Exits with 77 (skipped) when wine or tmux is not installed.
 set -euo pipefail
-
-if [[ $# -ne 2 ]]; then
-  echo "usage: $0 PROGRAM.exe WINE_PREFIX" >&2
-  exit 2
-fi
-program=$(realpath "$1")
-prefix=$2
-
 source "$(dirname "${BASH_SOURCE[0]}")/wine-common.sh"
+take_program_and_prefix "PROGRAM.exe WINE_PREFIX" 2 2 "$@"
 start_wine "$prefix" tmux
 
 # The terminal and wine both pass text on in the locale's encoding.

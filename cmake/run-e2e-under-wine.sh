@@ -1,17 +1,13 @@
 #!/usr/bin/env bash
 # Runs the host-built end-to-end suite against the Windows program under wine; the cases that
 # need handles only a Windows parent can give run through LAUNCHER.exe.
-#   run-e2e-under-wine.sh PROGRAM.exe E2E_SUITE WINE_PREFIX LAUNCHER.exe [suite arguments...]
+#   run-e2e-under-wine.sh PROGRAM.exe WINE_PREFIX E2E_SUITE LAUNCHER.exe [suite arguments...]
 # Exits with 77 (skipped) when wine is not installed.
 set -euo pipefail
-
-if [[ $# -lt 4 ]]; then
-  echo "usage: $0 PROGRAM.exe E2E_SUITE WINE_PREFIX LAUNCHER.exe [suite arguments...]" >&2
-  exit 2
-fi
-program=$(realpath "$1")
-suite=$2
-prefix=$3
+source "$(dirname "${BASH_SOURCE[0]}")/wine-common.sh"
+take_program_and_prefix "PROGRAM.exe WINE_PREFIX E2E_SUITE LAUNCHER.exe [suite arguments...]" \
+  4 "" "$@"
+suite=$3
 launcher=$(realpath "$4")
 shift 4
 
@@ -25,7 +21,6 @@ if [[ $program$launcher == *[[:space:]]* ]]; then
   exit 1
 fi
 
-source "$(dirname "${BASH_SOURCE[0]}")/wine-common.sh"
 start_wine "$prefix" winepath
 
 # The launcher starts the program by its Windows path; the suite appends the three handle kinds.

@@ -41,7 +41,7 @@ find_program(KESTRILON_BASH bash REQUIRED)
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine-prefix)
 add_test(NAME e2e_under_wine
   COMMAND ${KESTRILON_BASH} ${PROJECT_SOURCE_DIR}/cmake/run-e2e-under-wine.sh
-    $<TARGET_FILE:kestrilon> ${host_e2e} ${wine_prefix} $<TARGET_FILE:kestrilon_e2e_launcher>)
+    $<TARGET_FILE:kestrilon> ${wine_prefix} ${host_e2e} $<TARGET_FILE:kestrilon_e2e_launcher>)
 add_test(NAME console_under_wine
   COMMAND ${KESTRILON_BASH} ${PROJECT_SOURCE_DIR}/cmake/run-console-under-wine.sh
     $<TARGET_FILE:kestrilon> ${wine_prefix})

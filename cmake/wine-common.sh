@@ -1,8 +1,23 @@
 # Sourced by the scripts that run the Windows program under wine.
+#   take_program_and_prefix USAGE LEAST MOST ARGUMENT...
+# checks the arguments of a script whose first two are PROGRAM.exe and WINE_PREFIX: from LEAST to
+# MOST of them (MOST empty: no limit), else it exits with 2 and "usage: SCRIPT USAGE"; sets
+# `program` to the program's absolute path and `prefix` to the prefix.
 #   start_wine PREFIX [TOOL...]
 # checks that wine (and each TOOL) is installed, exiting with 77 (skipped) and a message when one
 # is not; sets up the environment; creates the prefix PREFIX on its first use; and starts one
 # wineserver that serves every start of the program until the script ends.
+
+take_program_and_prefix() {
+  local usage=$1 least=$2 most=$3
+  shift 3
+  if [[ $# -lt $least || (-n $most && $# -gt $most) ]]; then
+    echo "usage: $0 $usage" >&2
+    exit 2
+  fi
+  program=$(realpath "$1")
+  prefix=$2
+}
 
 start_wine() {
   local prefix

@@ -127,7 +127,7 @@ std::optional<std::size_t> utf16_to_utf8(std::span<const Utf16Unit> units, std::
   return out;
 }
 
-Result<std::size_t, StreamError> read_console_input(ConsoleApi& console, ConsoleInput& state,
+Result<std::size_t, StreamError> read_console_input(ConsoleApi& console, ConsoleInputState& state,
                                                     std::span<char> buffer) {
   // A unit becomes at most 3 bytes (a surrogate pair, 2 units, becomes 4), so asking for no more
   // units than a third of the buffer gives every converted byte its place: nothing is left over
@@ -216,7 +216,8 @@ Result<std::size_t, StreamError> read_console_input(ConsoleApi& console, Console
   }
 }
 
-Result<std::size_t, StreamError> write_console_output(ConsoleApi& console, ConsoleOutput& state,
+Result<std::size_t, StreamError> write_console_output(ConsoleApi& console,
+                                                      ConsoleOutputState& state,
                                                       std::span<const char> bytes) {
   // The held bytes go in front of the new ones, in one chunk of at most 4096 bytes.
   std::array<char, kConsoleWriteBytes> chunk;

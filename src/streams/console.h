@@ -52,7 +52,7 @@ class ConsoleApi {
 };
 
 /// What a console input stream keeps from one read to the next.
-struct ConsoleInput {
+struct ConsoleInputState {
   /// A high surrogate that ended the last read and goes first into the next.
   std::optional<Utf16Unit> held;
   /// A line held an unpaired surrogate and its line feed has not been read yet: the reads up to
@@ -66,7 +66,7 @@ struct ConsoleInput {
 };
 
 /// What a console output stream keeps from one write to the next.
-struct ConsoleOutput {
+struct ConsoleOutputState {
   /// The first bytes of a character that the last write left unfinished.
   std::array<char, 3> held{};
   std::size_t held_count = 0;
@@ -78,13 +78,14 @@ struct ConsoleOutput {
 /// many reads it spans, with one FixedError::ConsoleInputSurrogate: the error comes in place of
 /// the part of the line not yet delivered, and its units up to its line feed are dropped, so the
 /// call after the error starts with the next line.
-Result<std::size_t, StreamError> read_console_input(ConsoleApi& console, ConsoleInput& state,
+Result<std::size_t, StreamError> read_console_input(ConsoleApi& console, ConsoleInputState& state,
                                                     std::span<char> buffer);
 
 /// One console write of a prefix of the UTF-8 `bytes`. Returns how many of them were taken (the
 /// unfinished character at their end included, which is held), or an error; bytes that are not
 /// UTF-8 are FixedError::ConsoleOutputNotUtf8.
-Result<std::size_t, StreamError> write_console_output(ConsoleApi& console, ConsoleOutput& state,
+Result<std::size_t, StreamError> write_console_output(ConsoleApi& console,
+                                                      ConsoleOutputState& state,
                                                       std::span<const char> bytes);
 
 /// Converts `units` to UTF-8 into `bytes`, which must hold 3 bytes per unit. Returns the number of

@@ -32,8 +32,9 @@ void report_out_of_memory(std::size_t size) {
   end = put(end, kSuffix);
 
   // Whatever happens to the write, there is nothing left to do but abort.
-  (void)raw_write_all(system_platform(), StandardStream::Error,
-                      std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
+  (void)write_unbuffered(
+      system_platform(), StandardStream::Error,
+      std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
   std::abort();
 }
 

@@ -48,7 +48,7 @@ void write_fatal_report(Platform& platform, const StreamError& error) {
   const std::string_view pieces[] = {
       "kestrilon: fatal error in thread 'main':\nfailed printing to stderr: ", reason, "\n"};
   const WholeText report(pieces);
-  (void)raw_write_all(platform, StandardStream::Error, report.view());
+  (void)write_unbuffered(platform, StandardStream::Error, report.view());
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ Result<Done, StreamError> OutputWriter::write_all_slow(std::string_view bytes) {
   const std::string_view lines = bytes.substr(0, last_line_feed + 1);
   const std::string_view tail = bytes.substr(last_line_feed + 1);
   if (filled_ == 0) {
-    auto written = raw_write_all(platform_, StandardStream::Output, lines);
+    auto written = write_unbuffered(platform_, StandardStream::Output, lines);
     if (!written) return written;
   } else {
     // The buffered start of a line and its end go out together, in one write where they fit.
@@ -93,7 +93,7 @@ Result<Done, StreamError> OutputWriter::buffer_write_all(std::string_view bytes)
     }
     // A text as large as the buffer gains nothing from being copied into it.
     if (bytes.size() >= buffer_.size()) {
-      return raw_write_all(platform_, StandardStream::Output, bytes);
+      return write_unbuffered(platform_, StandardStream::Output, bytes);
     }
   }
   // An empty view may carry a null pointer, which memcpy must not see.
@@ -119,7 +119,7 @@ Result<Done, StreamError> OutputWriter::flush_buffer() {
 }
 
 Result<Done, StreamError> ErrorWriter::write_all(std::string_view bytes) {
-  return raw_write_all(platform_, StandardStream::Error, bytes);
+  return write_unbuffered(platform_, StandardStream::Error, bytes);
 }
 
 Result<Done, FatalStop> print_to_stderr(ErrorWriter& err,

@@ -2,8 +2,8 @@
 
 namespace kestrilon::streams {
 
-Result<Done, StreamError> raw_write_all(Platform& platform, StandardStream stream,
-                                        std::string_view bytes) {
+Result<Done, StreamError> write_unbuffered(Platform& platform, StandardStream stream,
+                                           std::string_view bytes) {
   std::size_t written = 0;
   return write_fully(platform, stream, bytes, FixedError::WriteZero, written);
 }

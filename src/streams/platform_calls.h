@@ -72,7 +72,7 @@ inline Result<Done, StreamError> write_fully(Platform& platform, StandardStream 
 
 /// Writes all of `bytes` straight to `stream`, without a buffer, continuing after short writes.
 /// A write that takes 0 bytes fails with FixedError::WriteZero. Allocates nothing.
-Result<Done, StreamError> raw_write_all(Platform& platform, StandardStream stream,
-                                        std::string_view bytes);
+Result<Done, StreamError> write_unbuffered(Platform& platform, StandardStream stream,
+                                           std::string_view bytes);
 
 }  // namespace kestrilon::streams

@@ -187,9 +187,9 @@ class Win32Platform final : public Platform {
   HandleKind input_kind_;
   HandleKind output_kind_;
   HandleKind error_kind_;
-  ConsoleInput input_;
-  ConsoleOutput output_;
-  ConsoleOutput error_;
+  ConsoleInputState input_;
+  ConsoleOutputState output_;
+  ConsoleOutputState error_;
 };
 
 }  // namespace

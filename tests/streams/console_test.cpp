@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "kernels/kernels.h"
 #include "streams/input_reader.h"
 #include "streams/line_buffer.h"
 #include "streams/platform.h"
 #include "streams/stream_error.h"
-#include "kernels/kernels.h"
 
 namespace kestrilon::streams {
 namespace {
@@ -125,7 +125,7 @@ class ConsoleInputTest : public ::testing::Test {
   }
 
   ScriptedConsole console_;
-  ConsoleInput state_;
+  ConsoleInputState state_;
 };
 
 TEST_F(ConsoleInputTest, AsksForAFullReadThatCtrlZWakesUp) {
@@ -150,7 +150,7 @@ TEST_F(ConsoleInputTest, CtrlZEndsTheInputOrHandsOverWhatWasTypedBeforeIt) {
       {{{u"a\x1A\x1A"}}, {"a\x1A"}},
   };
   for (const Case& c : cases) {
-    ConsoleInput fresh;
+    ConsoleInputState fresh;
     state_ = fresh;
     EXPECT_EQ(read_all(c.script), c.expected) << c.expected.front();
   }
@@ -184,7 +184,7 @@ class ConsolePlatform final : public Platform {
 
  private:
   ScriptedConsole& console_;
-  ConsoleInput state_;
+  ConsoleInputState state_;
 };
 
 // The lines the input reader delivers from `script`, "<error>" for a failed one, up to the end.
@@ -332,7 +332,7 @@ class ConsoleOutputTest : public ::testing::Test {
   }
 
   ScriptedConsole console_;
-  ConsoleOutput state_;
+  ConsoleOutputState state_;
 };
 
 TEST_F(ConsoleOutputTest, LegacyCodePageGetsTheTextAsUtf16) {
@@ -350,7 +350,7 @@ TEST_F(ConsoleOutputTest, CharacterSplitBetweenWritesIsHeldUntilComplete) {
   const std::u16string expected = u"a\u00E9\u20AC\U0001F600z";
   for (std::size_t split = 0; split <= text.size(); ++split) {
     console_ = ScriptedConsole{};
-    state_ = ConsoleOutput{};
+    state_ = ConsoleOutputState{};
     const std::string_view front = std::string_view(text).substr(0, split);
     const std::string_view back = std::string_view(text).substr(split);
     for (const std::string_view part : {front, back}) {
@@ -388,7 +388,7 @@ TEST_F(ConsoleOutputTest, BytesThatAreNotUtf8Fail) {
   };
   for (const auto& writes : bad_writes) {
     console_ = ScriptedConsole{};
-    state_ = ConsoleOutput{};
+    state_ = ConsoleOutputState{};
     std::optional<StreamError> failure;
     for (const std::string_view bytes : writes) {
       const auto taken = write(bytes);
@@ -422,7 +422,7 @@ TEST_F(ConsoleOutputTest, WriteConvertsAtMost4096BytesCutAtACharacterBoundary) {
   };
   for (const Case& c : cases) {
     console_ = ScriptedConsole{};
-    state_ = ConsoleOutput{};
+    state_ = ConsoleOutputState{};
     const auto taken = write(c.text);
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken.value(), c.first_taken);
@@ -442,7 +442,7 @@ TEST_F(ConsoleOutputTest, PartialConsoleWriteReportsTheBytesOfTheUnitsTaken) {
 
   // A held character that the console does not take stays held.
   console_ = ScriptedConsole{};
-  state_ = ConsoleOutput{};
+  state_ = ConsoleOutputState{};
   ASSERT_TRUE(write("\xC3"));
   console_.write_limit = 0;
   const auto refused = write("\xA9");
@@ -471,7 +471,7 @@ TEST_F(ConsoleOutputTest, Utf8CodePageCutsLongTextAtACharacterBoundary) {
                    std::to_string(start));
       console_ = ScriptedConsole{};
       console_.code_page = kUtf8CodePage;
-      state_ = ConsoleOutput{};
+      state_ = ConsoleOutputState{};
       const std::string text = std::string(start, 'x') + std::string(character) + "\xE6\x97\xA5\n";
       write_all(text);
       std::string shown;

@@ -19,10 +19,10 @@ class StandardStreams {
   StandardStreams(const StandardStreams&) = delete;
   StandardStreams& operator=(const StandardStreams&) = delete;
 
-  /// The input reader, for the caller's exclusive use (there is one thread).
-  InputReader& lock_input() { return input_; }
-  /// The output writer, for the caller's exclusive use.
-  OutputWriter& lock_output() { return output_; }
+  /// The input reader. There is one thread, so whoever holds it reads alone; no lock is taken.
+  InputReader& input() { return input_; }
+  /// The output writer; as with input(), one thread means no lock.
+  OutputWriter& output() { return output_; }
   /// The error writer, for one notice at a time.
   ErrorWriter& error() { return error_; }
   Platform& platform() { return platform_; }

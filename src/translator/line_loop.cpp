@@ -40,7 +40,7 @@ LoopEnd end_after_write_failure(streams::ErrorWriter& err, const StreamError& er
 
 LoopEnd write_to_output(streams::StandardStreams& streams,
                         std::span<const std::string_view> pieces) {
-  streams::OutputWriter& output = streams.lock_output();
+  streams::OutputWriter& output = streams.output();
   for (std::string_view piece : pieces) {
     auto written = output.write_all(piece);
     if (!written) return end_after_write_failure(streams.error(), written.error());
@@ -123,8 +123,8 @@ Result<Done, StreamError> write_action_record(streams::OutputWriter& out,
 }
 
 LoopEnd run_line_loop(streams::StandardStreams& streams) {
-  streams::InputReader& input = streams.lock_input();
-  streams::OutputWriter& output = streams.lock_output();
+  streams::InputReader& input = streams.input();
+  streams::OutputWriter& output = streams.output();
   streams::ErrorWriter& err = streams.error();
   streams::LineBuffer line;
   RecordReader reader;

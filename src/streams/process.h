@@ -4,11 +4,9 @@
 #include "streams/input_reader.h"
 #include "streams/output_writer.h"
 #include "streams/platform.h"
+#include "support/exit_status.h"
 
 namespace kestrilon::streams {
-
-/// Exit status when a notice could not be written to the error stream.
-inline constexpr int kExitNoticeFailed = 101;
 
 /// The reader of standard input, the writer of standard output and the writer of standard error,
 /// over one platform.
@@ -38,7 +36,7 @@ class StandardStreams {
 StandardStreams& process_streams();
 
 /// Writes out what the output writer still holds, ignoring a failure, then ends the process with
-/// `status` through the platform's normal exit (exit handlers run).
+/// `status` (one of support/exit_status.h) through the platform's normal exit (exit handlers run).
 [[noreturn]] void end_process(StandardStreams& streams, int status);
 
 }  // namespace kestrilon::streams

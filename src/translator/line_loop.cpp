@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "json/grammar.h"
+#include "support/exit_status.h"
 #include "translator/compact_json.h"
 #include "translator/event_translation.h"
 #include "translator/trim.h"
@@ -54,14 +55,14 @@ int exit_status(LoopEnd end) {
   switch (end) {
     case LoopEnd::InputEnded:
     case LoopEnd::OutputClosed:
-      return 0;
+      return kExitSuccess;
     case LoopEnd::ReadFailed:
     case LoopEnd::WriteFailed:
-      return 1;
+      return kExitStreamFailed;
     case LoopEnd::NoticeFailed:
-      return streams::kExitNoticeFailed;
+      return kExitNoticeFailed;
   }
-  return streams::kExitNoticeFailed;
+  return kExitNoticeFailed;
 }
 
 Result<bool, StreamError> read_input_line(streams::InputReader& input, streams::LineBuffer& line) {

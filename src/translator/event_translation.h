@@ -1,6 +1,7 @@
 // Selecting event records and turning them into the four action records.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -41,12 +42,17 @@ bool write_text_record_pieces(std::string_view flat, Put&& put);
 /// `text` with every carriage return and every line feed replaced by one space; same length.
 std::string flatten_line_breaks(std::string_view text);
 
-/// One action record on its way out, in the shape every record has here:
-///   least_size()  a length its compact text cannot be shorter than;
-///   render()      its compact text, whole (valid until the next render of the same buffer);
-///   pieces(put)   hands that text to `put` in pieces, as write_compact_json would;
-///   value()       the record as a value.
-/// This one never changes from one event to the next, so its text is rendered once.
+/// One action record on its way out: a length its compact text cannot be shorter than, that text
+/// rendered whole (valid until the next render into the same buffer), and the same text handed to
+/// a `put` in pieces, as write_compact_json hands them.
+template <class Record>
+concept RecordLine = requires(const Record& record, bool (&put)(std::string_view)) {
+  { record.least_size() } -> std::same_as<std::size_t>;
+  { record.render() } -> std::same_as<std::string_view>;
+  { record.pieces(put) } -> std::same_as<bool>;
+};
+
+/// An action record that never changes from one event to the next, so its text is rendered once.
 struct FixedRecord {
   json::JsonValue record;
   std::string text;
@@ -61,7 +67,8 @@ struct FixedRecord {
 };
 
 /// The text record of one event, built from its envelope only when it is asked for: rendered
-/// into `rendered`, or handed over in pieces straight from the envelope.
+/// into `rendered`, or handed over in pieces straight from the envelope. Both kinds of record can
+/// also give themselves as a value.
 struct TextRecord {
   std::string_view flat;  // the envelope, its line breaks already flattened
   RecordBuffer& rendered;
@@ -123,6 +130,8 @@ class EventMapping {
   FixedRecord delay_;
   FixedRecord commit_;
 };
+
+static_assert(RecordLine<FixedRecord> && RecordLine<TextRecord>);
 
 /// The one mapping, made on first use.
 const EventMapping& event_mapping();

@@ -41,7 +41,7 @@ LoopEnd end_after_write_failure(streams::ErrorWriter& err, const StreamError& er
 // handed over whole or piece by piece; rendered first and handed over whole, it costs one copy
 // instead of a call per piece. A record that cannot fit goes out piece by piece, which decides
 // where its writes fall, and is not rendered at all: that would only copy a long envelope again.
-template <class Record>
+template <RecordLine Record>
 Result<Done, StreamError> hand_over_record_line(streams::OutputWriter& out, const Record& record) {
   const std::size_t room = streams::kOutputBufferSize - out.buffered();
   if (record.least_size() < room) {
@@ -54,15 +54,14 @@ Result<Done, StreamError> hand_over_record_line(streams::OutputWriter& out, cons
 }
 
 // Writes one record line and flushes the output.
-template <class Record>
+template <RecordLine Record>
 Result<Done, StreamError> write_record_line(streams::OutputWriter& out, const Record& record) {
   auto written = hand_over_record_line(out, record);
   if (!written) return written;
   return out.flush();
 }
 
-// Any record as a value, in the shape of FixedRecord and TextRecord; its length is known only once
-// it is rendered.
+// Any record as a value; its length is known only once it is rendered.
 struct ValueRecord {
   const json::JsonValue& record;
   RecordBuffer& rendered;

@@ -263,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto streams = std::make_unique<kestrilon::streams::StandardStreams>(platform);
   const auto end = kestrilon::translator::run_line_loop(*streams);
-  require(streams->lock_output().buffered() == 0, "output was left in the buffer");
+  require(streams->output().buffered() == 0, "output was left in the buffer");
 
   // After a read failure: the complete lines before it are handled, the start of a line it cut
   // is dropped (or reported, when it is already no UTF-8), and the failure is reported.

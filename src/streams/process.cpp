@@ -11,7 +11,7 @@ StandardStreams& process_streams() {
 
 void end_process(StandardStreams& streams, int status) {
   // Something is left only after a failed write; the status no longer depends on it.
-  (void)streams.lock_output().flush();
+  (void)streams.output().flush();
   std::exit(status);
 }
 

@@ -4,11 +4,9 @@
 #include "streams/input_reader.h"
 #include "streams/output_writer.h"
 #include "streams/platform.h"
+#include "support/exit_status.h"
 
 namespace kestrilon::streams {
-
-/// Exit status when a notice could not be written to the error stream.
-inline constexpr int kExitNoticeFailed = 101;
 
 /// The reader of standard input, the writer of standard output and the writer of standard error,
 /// over one platform.
@@ -19,10 +17,10 @@ class StandardStreams {
   StandardStreams(const StandardStreams&) = delete;
   StandardStreams& operator=(const StandardStreams&) = delete;
 
-  /// The input reader, for the caller's exclusive use (there is one thread).
-  InputReader& lock_input() { return input_; }
-  /// The output writer, for the caller's exclusive use.
-  OutputWriter& lock_output() { return output_; }
+  /// The input reader. There is one thread, so whoever holds it reads alone; no lock is taken.
+  InputReader& input() { return input_; }
+  /// The output writer; as with input(), one thread means no lock.
+  OutputWriter& output() { return output_; }
   /// The error writer, for one notice at a time.
   ErrorWriter& error() { return error_; }
   Platform& platform() { return platform_; }
@@ -38,7 +36,7 @@ class StandardStreams {
 StandardStreams& process_streams();
 
 /// Writes out what the output writer still holds, ignoring a failure, then ends the process with
-/// `status` through the platform's normal exit (exit handlers run).
+/// `status` (one of support/exit_status.h) through the platform's normal exit (exit handlers run).
 [[noreturn]] void end_process(StandardStreams& streams, int status);
 
 }  // namespace kestrilon::streams

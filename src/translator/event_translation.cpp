@@ -11,22 +11,16 @@ namespace {
 
 using json::JsonValue;
 
-constexpr std::string_view kTypeMember = "type";
-constexpr std::string_view kEnvelopeMember = "envelope";
-constexpr std::string_view kEventType = "event";
-
-// The selection rule for a top-level object, given the string values of its `type` and `envelope`
-// members (nothing where the member is missing or not a string).
-std::optional<std::string_view> select_envelope(std::optional<std::string_view> type,
-                                                std::optional<std::string_view> envelope) {
-  if (!type || *type != kEventType) return std::nullopt;
-  return envelope;
-}
-
 JsonValue one_member_record(std::string key, JsonValue value) {
   json::JsonObject record;
   record.insert_or_assign(std::move(key), std::move(value));
   return JsonValue(std::move(record));
+}
+
+FixedRecord fixed_record(std::string key, JsonValue value) {
+  JsonValue record = one_member_record(std::move(key), std::move(value));
+  std::string text = compact_json(record);
+  return {std::move(record), std::move(text)};
 }
 
 // Reports to the grammar, keeping the string values of the last `type` and `envelope` members of a
@@ -70,9 +64,9 @@ class EventMemberHandler {
     if (!at_top_member()) return;
     close();
     const std::string_view key(key_.decoded.data(), key_.decoded.size());
-    current_ = key == kTypeMember       ? Member::Type
-               : key == kEnvelopeMember ? Member::Envelope
-                                        : Member::Other;
+    current_ = key == EventMapping::kTypeMember       ? Member::Type
+               : key == EventMapping::kEnvelopeMember ? Member::Envelope
+                                                      : Member::Other;
   }
 
   // Only the members of the top-level object matter. Any other container is only checked: a
@@ -95,8 +89,8 @@ class EventMemberHandler {
                              std::string_view(value.decoded.data(), value.decoded.size()))
                        : std::nullopt;
     };
-    return select_envelope(if_string(type_is_string_, type_),
-                           if_string(envelope_is_string_, envelope_));
+    return EventMapping::select(if_string(type_is_string_, type_),
+                                if_string(envelope_is_string_, envelope_));
   }
 
  private:
@@ -152,6 +146,28 @@ class EventMemberHandler {
 
 }  // namespace
 
+EventMapping::EventMapping()
+    : key_(fixed_record("key", JsonValue(std::string("ctrl+s")))),
+      delay_(fixed_record("delay_ms", JsonValue(json::JsonNumber::from_unsigned(50)))),
+      commit_(fixed_record("commit", JsonValue(true))) {}
+
+std::vector<JsonValue> EventMapping::records(std::string_view envelope) const {
+  std::vector<JsonValue> records;
+  records.reserve(4);
+  const std::string flat = flatten_line_breaks(envelope);
+  RecordBuffer unused;
+  (void)emit(flat, unused, [&](const auto& record) {
+    records.push_back(record.value());
+    return true;
+  });
+  return records;
+}
+
+const EventMapping& event_mapping() {
+  static const EventMapping mapping;
+  return mapping;
+}
+
 std::optional<std::string_view> event_envelope(const JsonValue& value) {
   if (!value.is_object()) return std::nullopt;
   auto string_member = [&](std::string_view name) -> std::optional<std::string_view> {
@@ -160,29 +176,14 @@ std::optional<std::string_view> event_envelope(const JsonValue& value) {
     if (text == nullptr) return std::nullopt;
     return std::string_view(*text);
   };
-  return select_envelope(string_member(kTypeMember), string_member(kEnvelopeMember));
+  return EventMapping::select(string_member(EventMapping::kTypeMember),
+                              string_member(EventMapping::kEnvelopeMember));
 }
 
 std::string flatten_line_breaks(std::string_view text) {
   std::string flat(text);
   kernels::flatten_line_breaks(flat.data(), flat.data() + flat.size());
   return flat;
-}
-
-const JsonValue& key_record() {
-  static const JsonValue record = one_member_record("key", JsonValue(std::string("ctrl+s")));
-  return record;
-}
-
-const JsonValue& delay_record() {
-  static const JsonValue record =
-      one_member_record("delay_ms", JsonValue(json::JsonNumber::from_unsigned(50)));
-  return record;
-}
-
-const JsonValue& commit_record() {
-  static const JsonValue record = one_member_record("commit", JsonValue(true));
-  return record;
 }
 
 JsonValue text_record(std::string_view envelope) {
@@ -209,13 +210,7 @@ void append_text_record(std::string_view envelope, RecordBuffer& out) {
 }
 
 std::vector<JsonValue> action_records(std::string_view envelope) {
-  std::vector<JsonValue> records;
-  records.reserve(4);
-  records.push_back(key_record());
-  records.push_back(delay_record());
-  records.push_back(text_record(envelope));
-  records.push_back(commit_record());
-  return records;
+  return event_mapping().records(envelope);
 }
 
 std::vector<JsonValue> translate_record(const JsonValue& value) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/grammar.h"
+#include "support/exit_status.h"
 #include "translator/compact_json.h"
 #include "translator/event_translation.h"
 #include "translator/trim.h"
@@ -36,11 +36,71 @@ LoopEnd end_after_write_failure(streams::ErrorWriter& err, const StreamError& er
   return LoopEnd::WriteFailed;
 }
 
+// Hands over one record line; `record` is a FixedRecord, a TextRecord or a ValueRecord. A line
+// that fits the room left in the output buffer reaches the platform in one write, whether it is
+// handed over whole or piece by piece; rendered first and handed over whole, it costs one copy
+// instead of a call per piece. A record that cannot fit goes out piece by piece, which decides
+// where its writes fall, and is not rendered at all: that would only copy a long envelope again.
+template <RecordLine Record>
+Result<Done, StreamError> hand_over_record_line(streams::OutputWriter& out, const Record& record) {
+  const std::size_t room = streams::kOutputBufferSize - out.buffered();
+  if (record.least_size() < room) {
+    const std::string_view whole = record.render();
+    if (whole.size() < room) return out.write_line(whole);
+  }
+  return streams::write_formatted(out, [&](auto&& put) {
+    if (record.pieces(put)) put("\n");
+  });
+}
+
+// Writes one record line and flushes the output.
+template <RecordLine Record>
+Result<Done, StreamError> write_record_line(streams::OutputWriter& out, const Record& record) {
+  auto written = hand_over_record_line(out, record);
+  if (!written) return written;
+  return out.flush();
+}
+
+// Any record as a value; its length is known only once it is rendered.
+struct ValueRecord {
+  const json::JsonValue& record;
+  RecordBuffer& rendered;
+
+  std::size_t least_size() const { return 0; }
+  std::string_view render() const {
+    rendered.clear_and_trim(kKeptRecordCapacity);
+    write_compact_json(record, JoinedPieces{rendered});
+    return rendered.view();
+  }
+  template <class Put>
+  bool pieces(Put&& put) const {
+    return write_compact_json(record, put);
+  }
+};
+
+// The trimmed text of `line`, as a part of the line that the reader may write to: it decodes the
+// event members in place.
+std::span<char> trimmed_text(streams::LineBuffer& line) {
+  const std::string_view trimmed = trim_white_space(line.view());
+  return {line.data() + (trimmed.data() - line.view().data()), trimmed.size()};
+}
+
+// How a run goes on once reading a line failed: with the next line after a line that is not text,
+// which is skipped like any unparseable line; otherwise it ends.
+std::optional<LoopEnd> end_after_read_failure(streams::ErrorWriter& err, const StreamError& error) {
+  const bool skip_line = error.kind() == StreamErrorKind::InvalidData;
+  if (!report_stream_error(err, skip_line ? kUnparseablePrefix : kReadFailurePrefix, error)) {
+    return LoopEnd::NoticeFailed;
+  }
+  if (skip_line) return std::nullopt;
+  return LoopEnd::ReadFailed;
+}
+
 }  // namespace
 
 LoopEnd write_to_output(streams::StandardStreams& streams,
                         std::span<const std::string_view> pieces) {
-  streams::OutputWriter& output = streams.lock_output();
+  streams::OutputWriter& output = streams.output();
   for (std::string_view piece : pieces) {
     auto written = output.write_all(piece);
     if (!written) return end_after_write_failure(streams.error(), written.error());
@@ -54,14 +114,14 @@ int exit_status(LoopEnd end) {
   switch (end) {
     case LoopEnd::InputEnded:
     case LoopEnd::OutputClosed:
-      return 0;
+      return kExitSuccess;
     case LoopEnd::ReadFailed:
     case LoopEnd::WriteFailed:
-      return 1;
+      return kExitStreamFailed;
     case LoopEnd::NoticeFailed:
-      return streams::kExitNoticeFailed;
+      return kExitNoticeFailed;
   }
-  return streams::kExitNoticeFailed;
+  return kExitNoticeFailed;
 }
 
 Result<bool, StreamError> read_input_line(streams::InputReader& input, streams::LineBuffer& line) {
@@ -86,106 +146,44 @@ Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& e
   return streams::print_to_stderr(err, pieces);
 }
 
-namespace {
-
-// Hands over one record line whose compact text, without its line feed, is `rendered` (nothing
-// when it was not rendered). Pieces that fit in the output buffer without a line feed among them
-// are only copied into it, so handing them over joined is the same as one by one, and much
-// cheaper. A record too long for that is written piece by piece (`emit_pieces(put)`), which
-// decides where its writes fall.
-template <class EmitPieces>
-Result<Done, StreamError> hand_over_record(streams::OutputWriter& out,
-                                           std::optional<std::string_view> rendered,
-                                           EmitPieces&& emit_pieces) {
-  Result<Done, StreamError> written = Done{};
-  if (rendered && rendered->size() < streams::kOutputBufferSize - out.buffered()) {
-    written = out.write_line(*rendered);
-  } else {
-    written = streams::write_formatted(out, [&](auto&& put) {
-      if (emit_pieces(put)) put("\n");
-    });
-  }
-  if (!written) return written;
-  return out.flush();
-}
-
-constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
-
-}  // namespace
-
 Result<Done, StreamError> write_action_record(streams::OutputWriter& out,
                                               const json::JsonValue& record) {
   static RecordBuffer rendered;
-  rendered.clear_and_trim(kKeptCapacity);
-  write_compact_json(record, JoinedPieces{rendered});
-  return hand_over_record(out, rendered.view(),
-                          [&](auto& put) { return write_compact_json(record, put); });
+  return write_record_line(out, ValueRecord{record, rendered});
 }
 
 LoopEnd run_line_loop(streams::StandardStreams& streams) {
-  streams::InputReader& input = streams.lock_input();
-  streams::OutputWriter& output = streams.lock_output();
+  streams::InputReader& input = streams.input();
+  streams::OutputWriter& output = streams.output();
   streams::ErrorWriter& err = streams.error();
+  const EventMapping& mapping = event_mapping();
   streams::LineBuffer line;
   RecordReader reader;
-  // The records that are the same for every event are rendered once; the text record is rendered
-  // straight from the envelope and built as a value only if it must go out piece by piece.
-  const json::JsonValue* const fixed_records[] = {&key_record(), &delay_record(), &commit_record()};
-  const std::string fixed_texts[] = {compact_json(*fixed_records[0]),
-                                     compact_json(*fixed_records[1]),
-                                     compact_json(*fixed_records[2])};
-  RecordBuffer text;
+  RecordBuffer rendered;
 
   for (;;) {
     auto got = read_input_line(input, line);
     if (!got) {
-      const StreamError& error = got.error();
-      if (error.kind() == StreamErrorKind::InvalidData) {
-        // A line that is not text is skipped like any unparseable line; the next one is read.
-        if (!report_stream_error(err, kUnparseablePrefix, error)) return LoopEnd::NoticeFailed;
-        continue;
-      }
-      if (!report_stream_error(err, kReadFailurePrefix, error)) return LoopEnd::NoticeFailed;
-      return LoopEnd::ReadFailed;
+      if (std::optional<LoopEnd> end = end_after_read_failure(err, got.error())) return *end;
+      continue;
     }
     if (!got.value()) return LoopEnd::InputEnded;
 
-    std::string_view trimmed = trim_white_space(line.view());
+    const std::span<char> trimmed = trimmed_text(line);
     if (trimmed.empty()) continue;
 
-    // The reader decodes the event members in place, in the line's own bytes.
-    auto read = reader.read(
-        std::span<char>(line.data() + (trimmed.data() - line.view().data()), trimmed.size()));
+    auto read = reader.read(trimmed);
     if (!read) {
       if (!report_unparseable_line(err, read.error())) return LoopEnd::NoticeFailed;
       continue;
     }
     if (!read.value()) continue;
 
-    // Flattened already by the reader.
-    const std::string_view envelope = *read.value();
-    // A text record can fit the output buffer only if the envelope does; a longer one goes out
-    // piece by piece anyway, and rendering it first would only cost memory.
-    std::optional<std::string_view> rendered_text;
-    if (envelope.size() < streams::kOutputBufferSize) {
-      text.clear_and_trim(kKeptCapacity);
-      append_text_record(envelope, text);
-      rendered_text = text.view();
-    }
-    // Each record with its rendered text; the text record has no value until one is needed.
-    const std::pair<std::optional<std::string_view>, const json::JsonValue*> records[] = {
-        {fixed_texts[0], fixed_records[0]},
-        {fixed_texts[1], fixed_records[1]},
-        {rendered_text, nullptr},
-        {fixed_texts[2], fixed_records[2]}};
-    for (const auto& entry : records) {
-      const json::JsonValue* record = entry.second;
-      auto written = hand_over_record(output, entry.first, [&](auto& put) {
-        return record != nullptr ? write_compact_json(*record, put)
-                                 : write_text_record_pieces(envelope, put);
-      });
-      if (!written) return end_after_write_failure(err, written.error());
-    }
+    // The reader has flattened the envelope's line breaks already.
+    auto written = mapping.emit(*read.value(), rendered, [&](const auto& record) {
+      return write_record_line(output, record);
+    });
+    if (!written) return end_after_write_failure(err, written.error());
   }
 }
 

@@ -23,8 +23,8 @@ enum class LoopEnd {
   NoticeFailed,  ///< A notice could not be written; the fatal report has been made.
 };
 
-/// The exit status for a way of ending: 0, 1 after a reported read or write failure, 101 after a
-/// failed notice.
+/// The exit status for a way of ending (support/exit_status.h): kExitSuccess, kExitStreamFailed
+/// after a reported read or write failure, kExitNoticeFailed after a failed notice.
 int exit_status(LoopEnd end);
 
 /// Runs the whole program over `streams` until the input ends or a stream fails.

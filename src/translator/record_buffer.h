@@ -8,6 +8,9 @@
 
 namespace kestrilon::translator {
 
+/// The capacity a RecordBuffer keeps between records (see clear_and_trim).
+inline constexpr std::size_t kKeptRecordCapacity = std::size_t{1} << 20;
+
 /// A growable byte buffer that is filled again for each text (a record being rendered, say): its
 /// capacity stays, so after the first few texts appending never allocates.
 class RecordBuffer {

@@ -236,7 +236,7 @@ RunRecord run(std::string_view input, const Shape& shape, const Fault* fault, st
   result.end = run_line_loop(*streams);
   result.loop_calls = platform.journal.size();
   // What end_process does before the exit.
-  (void)streams->lock_output().flush();
+  (void)streams->output().flush();
   result.journal = platform.journal;
   result.out = taken_bytes(result.journal, StandardStream::Output);
   result.err = taken_bytes(result.journal, StandardStream::Error);

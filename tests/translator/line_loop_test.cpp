@@ -85,6 +85,33 @@ TEST(LineLoop, WritesEachRecordAndEachNoticeInOneWrite) {
                 "1\n"}));
 }
 
+// A text record is rendered whole before it goes out only when it can fit the output buffer; on
+// either side of that, and when escapes make a short envelope render long, every record line of up
+// to 1024 bytes, line feed included, still reaches the output in one write.
+TEST(LineLoop, RecordLinesAroundTheBufferSizeGoOutWhole) {
+  const std::string envelopes[] = {std::string(1009, 'a'), std::string(1010, 'a'),
+                                   std::string(1011, 'a'), std::string(400, '"'),
+                                   std::string(600, '"')};
+  for (const std::string& envelope : envelopes) {
+    std::string escaped;
+    for (char c : envelope) escaped += c == '"' ? "\\\"" : std::string(1, c);
+    const std::string text_line = "{\"text\":\"" + escaped + "\\r\"}\n";
+    FakePlatform platform;
+    platform.add_input("{\"type\":\"event\",\"envelope\":\"" + escaped + "\"}\n");
+    Outcome result = run(platform);
+    EXPECT_EQ(result.out,
+              "{\"key\":\"ctrl+s\"}\n{\"delay_ms\":50}\n" + text_line + "{\"commit\":true}\n")
+        << text_line.size();
+    const std::vector<std::string> writes = platform.offered(StandardStream::Output);
+    if (text_line.size() <= streams::kOutputBufferSize) {
+      ASSERT_EQ(writes.size(), 4u) << text_line.size();
+      EXPECT_EQ(writes[2], text_line);
+    } else {
+      EXPECT_GT(writes.size(), 4u) << text_line.size();
+    }
+  }
+}
+
 TEST(LineLoop, BrokenOutputPipeEndsQuietlyAndReadsNoFurther) {
   FakePlatform platform;
   platform.add_input(kEvent + "\n");

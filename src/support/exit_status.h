@@ -1,0 +1,13 @@
+// The statuses the process ends with; callers and scripts rely on each number.
+#pragma once
+
+namespace kestrilon {
+
+/// The input ended, or the reader of the output went away.
+inline constexpr int kExitSuccess = 0;
+/// Reading the input or writing the output failed, and the failure has been reported.
+inline constexpr int kExitStreamFailed = 1;
+/// A notice could not be written to the error stream; the fatal report has been made.
+inline constexpr int kExitNoticeFailed = 101;
+
+}  // namespace kestrilon

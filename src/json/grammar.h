@@ -43,6 +43,7 @@
 #include "json/parse_error.h"
 #include "json/value.h"
 #include "kernels/kernels.h"
+#include "support/unicode.h"
 
 namespace kestrilon::json {
 
@@ -115,31 +116,6 @@ inline constexpr EscapeTable kEscapeTable;
 
 inline char escaped_byte(char letter) {
   return kEscapeTable.bytes[static_cast<unsigned char>(letter)];
-}
-
-// Writes the UTF-8 form of `code_point` (at most U+10FFFF, no surrogate) into `bytes`; returns
-// its length.
-inline std::size_t encode_utf8(std::uint32_t code_point, char* bytes) {
-  if (code_point < 0x80) {
-    bytes[0] = static_cast<char>(code_point);
-    return 1;
-  }
-  if (code_point < 0x800) {
-    bytes[0] = static_cast<char>(0xC0 | (code_point >> 6));
-    bytes[1] = static_cast<char>(0x80 | (code_point & 0x3F));
-    return 2;
-  }
-  if (code_point < 0x10000) {
-    bytes[0] = static_cast<char>(0xE0 | (code_point >> 12));
-    bytes[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | (code_point & 0x3F));
-    return 3;
-  }
-  bytes[0] = static_cast<char>(0xF0 | (code_point >> 18));
-  bytes[1] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-  bytes[2] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-  bytes[3] = static_cast<char>(0x80 | (code_point & 0x3F));
-  return 4;
 }
 
 }  // namespace grammar_detail
@@ -393,7 +369,7 @@ class Grammar {
   [[gnu::always_inline]] static void put_code_point(Out& out, std::uint32_t code_point,
                                                     const char* read_position) {
     char bytes[4] = {};
-    put_decoded(out, bytes, grammar_detail::encode_utf8(code_point, bytes), read_position);
+    put_decoded(out, bytes, unicode::encode_utf8(code_point, bytes), read_position);
   }
 
   // On the byte that ended a plain run: an escape, a raw control byte, or the end of the text.
@@ -471,11 +447,11 @@ class Grammar {
     std::uint32_t first;
     p = read_hex_group(p, first);
     if (p == nullptr) return nullptr;
-    if (first < 0xD800 || first > 0xDFFF) {
+    if (!unicode::is_surrogate(first)) {
       if (out != nullptr) put_code_point(out, first, p);
       return p;
     }
-    if (first >= 0xDC00) return fail_at(Code::SurrogateUnpaired, p - 1);
+    if (unicode::is_trailing_surrogate(first)) return fail_at(Code::SurrogateUnpaired, p - 1);
     if (p == end_) return fail_at_end(Code::EndInsideString);
     if (*p++ != '\\') return fail_at(Code::SurrogatePairIncomplete, p - 1);
     if (p == end_) return fail_at_end(Code::EndInsideString);
@@ -483,10 +459,8 @@ class Grammar {
     std::uint32_t second;
     p = read_hex_group(p, second);
     if (p == nullptr) return nullptr;
-    if (second < 0xDC00 || second > 0xDFFF) return fail_at(Code::SurrogateUnpaired, p - 1);
-    if (out != nullptr) {
-      put_code_point(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00), p);
-    }
+    if (!unicode::is_trailing_surrogate(second)) return fail_at(Code::SurrogateUnpaired, p - 1);
+    if (out != nullptr) put_code_point(out, unicode::join_surrogates(first, second), p);
     return p;
   }
 

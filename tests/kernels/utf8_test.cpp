@@ -31,7 +31,8 @@ bool check_exact(std::string_view text) {
 }
 
 // Each shape is checked alone, then at the start, in the middle and at the end of ASCII runs of
-// many lengths, which moves it across every position of the 16- and 8-byte fast paths.
+// 0 to 33 bytes, which moves it across every position of a block of the chosen check: 32 bytes
+// for AVX2, 16 for SSE2 and NEON, an 8-byte word elsewhere.
 void expect_everywhere(std::string_view shape, bool valid) {
   EXPECT_EQ(check_exact(shape), valid) << testing::PrintToString(std::string(shape));
   for (std::size_t before = 0; before <= 33; ++before) {

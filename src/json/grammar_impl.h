@@ -399,6 +399,31 @@ class Grammar {
   // needs no whitespace skipped and no end check besides this one.
   bool is_at(const char* p, char expected) const { return p != end_ && *p == expected; }
 
+  enum class Separator { Comma, Close, Failed };
+
+  // After an array element or an object member: on Comma, p is past the `,` that announces the
+  // next one; on Close, it is on the closing bracket. Inlined into both loops, where the compact
+  // form's comma costs one comparison.
+  template <bool kObject>
+  [[gnu::always_inline]] Separator read_separator(const char*& p) {
+    if (is_at(p, ',')) {
+      ++p;
+      return Separator::Comma;
+    }
+    p = skip_whitespace(p);
+    if (p == end_) {
+      fail_at_end(kObject ? Code::EndInsideObject : Code::EndInsideArray);
+      return Separator::Failed;
+    }
+    if (*p == (kObject ? '}' : ']')) return Separator::Close;
+    if (*p != ',') {
+      fail_at(kObject ? Code::ObjectSeparatorMissing : Code::ArraySeparatorMissing, p);
+      return Separator::Failed;
+    }
+    ++p;
+    return Separator::Comma;
+  }
+
   // On the opening `[`: the budget is taken before the bracket is consumed, so the bracket that
   // would exhaust it is the one refused.
   [[gnu::noinline]] const char* read_array(const char* p) {
@@ -411,15 +436,9 @@ class Grammar {
       for (;;) {
         p = read_value(p);
         if (p == nullptr) return nullptr;
-        if (is_at(p, ',')) {
-          ++p;
-        } else {
-          p = skip_whitespace(p);
-          if (p == end_) return fail_at_end(Code::EndInsideArray);
-          if (*p == ']') break;
-          if (*p != ',') return fail_at(Code::ArraySeparatorMissing, p);
-          ++p;
-        }
+        const Separator separator = read_separator<false>(p);
+        if (separator == Separator::Close) break;
+        if (separator == Separator::Failed) return nullptr;
         // After the comma: whitespace, then the next value, which read_value reads; only the
         // close that would follow it needs a look here.
         if (p == end_ || *p == ']' || is_whitespace(*p)) {
@@ -454,15 +473,9 @@ class Grammar {
         }
         p = read_value(p + 1);
         if (p == nullptr) return nullptr;
-        if (is_at(p, ',')) {
-          ++p;
-        } else {
-          p = skip_whitespace(p);
-          if (p == end_) return fail_at_end(Code::EndInsideObject);
-          if (*p == '}') break;
-          if (*p != ',') return fail_at(Code::ObjectSeparatorMissing, p);
-          ++p;
-        }
+        const Separator separator = read_separator<true>(p);
+        if (separator == Separator::Close) break;
+        if (separator == Separator::Failed) return nullptr;
         if (!is_at(p, '"')) {
           p = skip_whitespace(p);
           if (p == end_) return fail_at_end(Code::EndInsideValue);

@@ -4,10 +4,10 @@
 // parse_json uses a handler that builds values; a reader that needs only a few members can use one
 // that keeps just those and lets the rest pass without allocating.
 //
-// Reported offsets follow two conventions. A failure "at a byte" is reported at that byte's offset
-// plus one, i.e. counting the byte; a failure "at the end" is reported at the text's length. So the
-// column of a notice is the 1-based position of the offending byte, or of the last byte when the
-// text ends too early.
+// Reported positions follow two conventions. A failure "at a byte" is reported at that byte's
+// offset plus one, i.e. counting the byte; a failure "at the end" is reported at the text's length.
+// So the column of a notice is the 1-based position of the offending byte, or of the last byte when
+// the text ends too early.
 #pragma once
 
 #include <concepts>
@@ -23,10 +23,11 @@
 
 namespace kestrilon::json {
 
-/// Where reading stopped and why: the failure and its reported offset.
+/// Where reading stopped and why: the failure and the position it is reported at, with the raw
+/// line feeds that the grammar passed on its way there.
 struct ReadFailure {
   ParseErrorCode code;
-  std::size_t offset;
+  TextPosition position;
 };
 
 /// One accepted numeral. The grammar settles only whether it is accepted; its kind and value are

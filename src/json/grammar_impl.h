@@ -29,6 +29,11 @@ inline bool is_whitespace(char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
+// Whitespace that does not end a line.
+inline bool is_blank(char c) {
+  return c == ' ' || c == '\r' || c == '\t';
+}
+
 // The value of each byte as a hexadecimal digit, or -1.
 struct HexTable {
   std::int8_t values[256];
@@ -68,6 +73,23 @@ inline char escaped_byte(char letter) {
   return kEscapeTable.bytes[static_cast<unsigned char>(letter)];
 }
 
+// The raw line feeds passed so far, which only whitespace between tokens can hold: how many, and
+// where the line after the last of them begins. A failure's line and column come from them, so the
+// bytes decoded in place behind the read position never need to be looked at again.
+struct LineCount {
+  std::uint64_t line_feeds = 0;
+  const char* line_start = nullptr;  // nullptr before the first line feed
+};
+
+// A failure as the grammar meets it: its code, where it is reported, and where the bytes begin that
+// were read on the way there without a whitespace skip: the byte it was met at, or a \u group. Only
+// those may hold a raw line feed still to be counted, and none of them has been written over.
+struct Refusal {
+  ParseErrorCode code;
+  const char* at;
+  const char* read_from;
+};
+
 // Reports to nowhere: what a container that its reader does not keep is read with.
 struct DiscardingHandler {
   void null_value() {}
@@ -90,23 +112,27 @@ template <GrammarHandler Handler>
 class Grammar {
  public:
   Grammar(std::string_view text, Handler& handler)
-      : begin_(text.data()), end_(text.data() + text.size()), handler_(handler) {}
+      : begin_(text.data()),
+        end_(text.data() + text.size()),
+        handler_(handler),
+        refusal_{ParseErrorCode::EndInsideValue, end_, end_} {}
   /// For a text that in-place sinks may decode strings in.
   Grammar(std::span<char> text, Handler& handler)
       : begin_(text.data()),
         end_(text.data() + text.size()),
         writable_(text.data()),
-        handler_(handler) {}
+        handler_(handler),
+        refusal_{ParseErrorCode::EndInsideValue, end_, end_} {}
 
   std::optional<ReadFailure> read_text() {
     const char* p = read_value(begin_);
-    if (p == nullptr) return failure_;
-    p = skip_whitespace(p);
-    if (p != end_) {
+    if (p != nullptr) {
+      p = skip_whitespace(p);
+      if (p == end_) return std::nullopt;
       fail_at(ParseErrorCode::TextAfterValue, p);
-      return failure_;
     }
-    return std::nullopt;
+    pass_line_feeds(refusal_.read_from, refusal_.at);
+    return ReadFailure{refusal_.code, position_at(refusal_.at)};
   }
 
  private:
@@ -116,22 +142,65 @@ class Grammar {
   friend class Grammar;
 
   // A grammar that goes on reading the same text inside a container, with another handler.
-  Grammar(const char* begin, const char* end, char* writable, int budget, Handler& handler)
-      : begin_(begin), end_(end), writable_(writable), budget_(budget), handler_(handler) {}
+  Grammar(const char* begin, const char* end, char* writable, int budget, LineCount lines,
+          Handler& handler)
+      : begin_(begin),
+        end_(end),
+        writable_(writable),
+        budget_(budget),
+        lines_(lines),
+        handler_(handler) {}
 
+  std::size_t offset_of(const char* byte) const { return static_cast<std::size_t>(byte - begin_); }
+
+  TextPosition position_at(const char* at) const {
+    const std::size_t line_start = lines_.line_start != nullptr ? offset_of(lines_.line_start) : 0;
+    return TextPosition{offset_of(at), lines_.line_feeds, line_start};
+  }
+
+  void pass_line_feed(const char* line_feed) {
+    ++lines_.line_feeds;
+    lines_.line_start = line_feed + 1;
+  }
+
+  void pass_line_feeds(const char* from, const char* to) {
+    for (; from != to; ++from) {
+      if (*from == '\n') pass_line_feed(from);
+    }
+  }
+
+  // Every raw line feed before the bytes read last was whitespace and has been counted; the byte a
+  // failure is met at may be one more, where a string, a literal, an escape or a number goes on.
   const char* fail_at(Code code, const char* byte) {
-    failure_ = ReadFailure{code, static_cast<std::size_t>(byte - begin_) + 1};
+    refusal_ = Refusal{code, byte + 1, byte};
     return nullptr;
   }
   const char* fail_at_end(Code code) {
-    failure_ = ReadFailure{code, static_cast<std::size_t>(end_ - begin_)};
+    refusal_ = Refusal{code, end_, end_};
+    return nullptr;
+  }
+  // In a \u group, whose bytes are all consumed together.
+  const char* fail_in_group(Code code, const char* group, const char* at) {
+    refusal_ = Refusal{code, at, group};
     return nullptr;
   }
 
-  // Compact texts have no whitespace at all, so one comparison rules out most bytes.
-  const char* skip_whitespace(const char* p) const {
-    while (p != end_ && static_cast<unsigned char>(*p) <= ' ' && is_whitespace(*p)) {
+  // Compact texts have no whitespace at all, so one comparison rules out most bytes. A line feed,
+  // which no input line holds, is counted out of line.
+  const char* skip_whitespace(const char* p) {
+    while (p != end_ && static_cast<unsigned char>(*p) <= ' ') {
+      if (!is_blank(*p)) {
+        if (*p == '\n') return skip_whitespace_from_line_feed(p);
+        break;
+      }
       ++p;
+    }
+    return p;
+  }
+
+  [[gnu::noinline]] const char* skip_whitespace_from_line_feed(const char* p) {
+    for (; p != end_ && is_whitespace(*p); ++p) {
+      if (*p == '\n') pass_line_feed(p);
     }
     return p;
   }
@@ -188,9 +257,10 @@ class Grammar {
   template <bool kObject>
   const char* skip_container(const char* p) {
     DiscardingHandler discarding;
-    Grammar<DiscardingHandler> inner(begin_, end_, writable_, budget_, discarding);
+    Grammar<DiscardingHandler> inner(begin_, end_, writable_, budget_, lines_, discarding);
     p = kObject ? inner.read_object(p) : inner.read_array(p);
-    if (p == nullptr) failure_ = inner.failure_;
+    lines_ = inner.lines_;
+    if (p == nullptr) refusal_ = inner.refusal_;
     return p;
   }
 
@@ -359,12 +429,12 @@ class Grammar {
   // Four bytes after a `u`, consumed together whatever they are; a wrong one is reported at the
   // fourth. Stores the code unit in `unit`.
   const char* read_hex_group(const char* p, std::uint32_t& unit) {
-    if (end_ - p < 4) return fail_at_end(Code::EndInsideString);
+    if (end_ - p < 4) return fail_in_group(Code::EndInsideString, p, end_);
     // A byte that is no digit has the value -1, which makes the combined value negative.
     int combined =
         (hex_value(p[0]) << 12) | (hex_value(p[1]) << 8) | (hex_value(p[2]) << 4) | hex_value(p[3]);
     p += 4;
-    if (combined < 0) return fail_at(Code::EscapeInvalid, p - 1);
+    if (combined < 0) return fail_in_group(Code::EscapeInvalid, p - 4, p);
     unit = static_cast<std::uint32_t>(combined);
     return p;
   }
@@ -578,8 +648,10 @@ class Grammar {
   const char* end_;
   char* writable_ = nullptr;  // begin_, when the text may be written to
   int budget_ = kNestingBudget;
+  LineCount lines_;
   Handler& handler_;
-  ReadFailure failure_{ParseErrorCode::EndInsideValue, 0};
+  // Set by every failure before it is read; a grammar for a container leaves it unset until then.
+  Refusal refusal_;
 };
 
 }  // namespace grammar_detail

@@ -93,19 +93,22 @@ std::string ParseError::to_text() const {
   return text;
 }
 
+ParseError make_parse_error(ParseErrorCode code, const TextPosition& position) {
+  return ParseError{code, position.line_feeds + 1, position.offset - position.line_start};
+}
+
 ParseError make_parse_error(std::string_view text, ParseErrorCode code, std::size_t offset) {
-  std::uint64_t line = 1;
-  std::size_t line_start = 0;
+  TextPosition position{offset, 0, 0};
   const char* cursor = text.data();
   const char* end = text.data() + offset;
   while (cursor < end) {
     const void* found = std::memchr(cursor, '\n', static_cast<std::size_t>(end - cursor));
     if (found == nullptr) break;
-    ++line;
+    ++position.line_feeds;
     cursor = static_cast<const char*>(found) + 1;
-    line_start = static_cast<std::size_t>(cursor - text.data());
+    position.line_start = static_cast<std::size_t>(cursor - text.data());
   }
-  return ParseError{code, line, offset - line_start};
+  return make_parse_error(code, position);
 }
 
 }  // namespace kestrilon::json

@@ -494,14 +494,31 @@ class Grammar {
     return Separator::Comma;
   }
 
-  // On the opening `[`: the budget is taken before the bracket is consumed, so the bracket that
-  // would exhaust it is the one refused.
-  [[gnu::noinline]] const char* read_array(const char* p) {
-    if (--budget_ == 0) return fail_at(Code::NestingTooDeep, p);
+  // On the opening bracket: the budget is taken before the bracket is consumed, so the bracket
+  // that would exhaust it is the one refused. Moves p past the bracket and any whitespace, to a
+  // byte that the text must still have; false after a failure.
+  template <bool kObject>
+  [[gnu::always_inline]] bool open_container(const char*& p) {
+    if (--budget_ == 0) {
+      fail_at(Code::NestingTooDeep, p);
+      return false;
+    }
     ++p;
-    handler_.array_begin();
+    if constexpr (kObject) {
+      handler_.object_begin();
+    } else {
+      handler_.array_begin();
+    }
     p = skip_whitespace(p);
-    if (p == end_) return fail_at_end(Code::EndInsideArray);
+    if (p == end_) {
+      fail_at_end(kObject ? Code::EndInsideObject : Code::EndInsideArray);
+      return false;
+    }
+    return true;
+  }
+
+  [[gnu::noinline]] const char* read_array(const char* p) {
+    if (!open_container<false>(p)) return nullptr;
     if (*p != ']') {
       for (;;) {
         p = read_value(p);
@@ -523,13 +540,8 @@ class Grammar {
     return p + 1;
   }
 
-  // On the opening `{`, with the budget as for arrays.
   [[gnu::noinline]] const char* read_object(const char* p) {
-    if (--budget_ == 0) return fail_at(Code::NestingTooDeep, p);
-    ++p;
-    handler_.object_begin();
-    p = skip_whitespace(p);
-    if (p == end_) return fail_at_end(Code::EndInsideObject);
+    if (!open_container<true>(p)) return nullptr;
     if (*p != '}') {
       if (*p != '"') return fail_at(Code::KeyNotString, p);
       for (;;) {

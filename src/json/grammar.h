@@ -98,6 +98,21 @@ concept ChoosesContainers = requires(Handler& handler, bool is_object) {
   { handler.keeps_container(is_object) } -> std::same_as<bool>;
 };
 
+/// A handler that keeps nothing: what the grammar reads a container with that a handler declines.
+struct DiscardingHandler {
+  void null_value() {}
+  void boolean_value(bool) {}
+  void number_value(const NumberToken&) {}
+  DiscardedString* string_begin() { return nullptr; }
+  void string_end() {}
+  DiscardedString* key_begin() { return nullptr; }
+  void key_end() {}
+  void array_begin() {}
+  void array_end() {}
+  void object_begin() {}
+  void object_end() {}
+};
+
 /// Reads `text` as exactly one JSON value, with nothing but JSON whitespace around it, and reports
 /// it to `handler`. Returns the first failure, or nothing when the text was accepted. Reads only
 /// bytes inside `text`, whatever they are.

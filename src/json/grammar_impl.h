@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "json/grammar.h"
+#include "json/grammar_bytes.h"
 #include "json/parse_error.h"
 #include "kernels/kernels.h"
 #include "support/unicode.h"
@@ -24,54 +25,6 @@ namespace grammar_detail {
 
 inline constexpr int kNestingBudget = 128;
 inline constexpr std::int64_t kMaxExponentValue = 2147483647;
-
-inline bool is_whitespace(char c) {
-  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-// Whitespace that does not end a line.
-inline bool is_blank(char c) {
-  return c == ' ' || c == '\r' || c == '\t';
-}
-
-// The value of each byte as a hexadecimal digit, or -1.
-struct HexTable {
-  std::int8_t values[256];
-  constexpr HexTable() : values() {
-    for (int c = 0; c < 256; ++c) {
-      values[c] = c >= '0' && c <= '9'   ? static_cast<std::int8_t>(c - '0')
-                  : c >= 'a' && c <= 'f' ? static_cast<std::int8_t>(c - 'a' + 10)
-                  : c >= 'A' && c <= 'F' ? static_cast<std::int8_t>(c - 'A' + 10)
-                                         : std::int8_t{-1};
-    }
-  }
-};
-inline constexpr HexTable kHexTable;
-
-inline int hex_value(char c) {
-  return kHexTable.values[static_cast<unsigned char>(c)];
-}
-
-// The byte that each one-letter escape stands for, or 0 for a letter that is no escape (`u`, which
-// is followed by digits, included). Every escape stands for a byte other than 0.
-struct EscapeTable {
-  char bytes[256];
-  constexpr EscapeTable() : bytes() {
-    bytes[static_cast<unsigned char>('"')] = '"';
-    bytes[static_cast<unsigned char>('\\')] = '\\';
-    bytes[static_cast<unsigned char>('/')] = '/';
-    bytes[static_cast<unsigned char>('b')] = '\b';
-    bytes[static_cast<unsigned char>('f')] = '\f';
-    bytes[static_cast<unsigned char>('n')] = '\n';
-    bytes[static_cast<unsigned char>('r')] = '\r';
-    bytes[static_cast<unsigned char>('t')] = '\t';
-  }
-};
-inline constexpr EscapeTable kEscapeTable;
-
-inline char escaped_byte(char letter) {
-  return kEscapeTable.bytes[static_cast<unsigned char>(letter)];
-}
 
 // The raw line feeds passed so far, which only whitespace between tokens can hold: how many, and
 // where the line after the last of them begins. A failure's line and column come from them, so the
@@ -88,21 +41,6 @@ struct Refusal {
   ParseErrorCode code;
   const char* at;
   const char* read_from;
-};
-
-// Reports to nowhere: what a container that its reader does not keep is read with.
-struct DiscardingHandler {
-  void null_value() {}
-  void boolean_value(bool) {}
-  void number_value(const NumberToken&) {}
-  DiscardedString* string_begin() { return nullptr; }
-  void string_end() {}
-  DiscardedString* key_begin() { return nullptr; }
-  void key_end() {}
-  void array_begin() {}
-  void array_end() {}
-  void object_begin() {}
-  void object_end() {}
 };
 
 // Reads one text for read_json. The cursor is passed and returned by value so that it stays in a
@@ -189,7 +127,7 @@ class Grammar {
   // which no input line holds, is counted out of line.
   const char* skip_whitespace(const char* p) {
     while (p != end_ && static_cast<unsigned char>(*p) <= ' ') {
-      if (!is_blank(*p)) {
+      if (!grammar_bytes::is_blank(*p)) {
         if (*p == '\n') return skip_whitespace_from_line_feed(p);
         break;
       }
@@ -199,7 +137,7 @@ class Grammar {
   }
 
   [[gnu::noinline]] const char* skip_whitespace_from_line_feed(const char* p) {
-    for (; p != end_ && is_whitespace(*p); ++p) {
+    for (; p != end_ && grammar_bytes::is_whitespace(*p); ++p) {
       if (*p == '\n') pass_line_feed(p);
     }
     return p;
@@ -417,7 +355,7 @@ class Grammar {
     if (p == end_) return fail_at_end(Code::EndInsideString);
     const char letter = *p++;
     if (letter == 'u') return read_unicode_escape(p, out);
-    const char plain = escaped_byte(letter);
+    const char plain = grammar_bytes::escaped_byte(letter);
     if (plain == 0) return fail_at(Code::EscapeInvalid, p - 1);
     if (out != nullptr) {
       const char bytes[4] = {plain};
@@ -430,9 +368,7 @@ class Grammar {
   // fourth. Stores the code unit in `unit`.
   const char* read_hex_group(const char* p, std::uint32_t& unit) {
     if (end_ - p < 4) return fail_in_group(Code::EndInsideString, p, end_);
-    // A byte that is no digit has the value -1, which makes the combined value negative.
-    int combined =
-        (hex_value(p[0]) << 12) | (hex_value(p[1]) << 8) | (hex_value(p[2]) << 4) | hex_value(p[3]);
+    const int combined = grammar_bytes::hex_group_value(p);
     p += 4;
     if (combined < 0) return fail_in_group(Code::EscapeInvalid, p - 4, p);
     unit = static_cast<std::uint32_t>(combined);
@@ -528,7 +464,7 @@ class Grammar {
         if (separator == Separator::Failed) return nullptr;
         // After the comma: whitespace, then the next value, which read_value reads; only the
         // close that would follow it needs a look here.
-        if (p == end_ || *p == ']' || is_whitespace(*p)) {
+        if (p == end_ || *p == ']' || grammar_bytes::is_whitespace(*p)) {
           p = skip_whitespace(p);
           if (p == end_) return fail_at_end(Code::EndInsideValue);
           if (*p == ']') return fail_at(Code::CommaBeforeClose, p);

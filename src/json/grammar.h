@@ -1,39 +1,17 @@
-// The one grammar of the JSON reader. It decides what is accepted, and for every refusal the
-// failure code and the reported offset; it builds nothing itself but reports what it reads to a
-// handler chosen at compile time. parse_json uses a handler that builds values; a reader that needs
-// only a few members can use one that keeps just those and lets the rest pass without allocating.
+// The one grammar of the JSON reader: what it reports to a handler, how it refuses a text, and its
+// entry point. It decides what is accepted, and for every refusal the failure code and where it is
+// reported; it builds nothing itself but hands what it reads to a handler chosen at compile time.
+// parse_json uses a handler that builds values; a reader that needs only a few members can use one
+// that keeps just those and lets the rest pass without allocating.
 //
-// A handler provides:
-//   void null_value();
-//   void boolean_value(bool);
-//   void number_value(const NumberToken&);
-//   Sink* string_begin();  void string_end();
-//   Sink* key_begin();     void key_end();
-//   void array_begin();  void array_end();  void object_begin();  void object_end();
-// A sink receives a string's decoded bytes: std::string, which is appended to, so the handler
-// clears it first if it wants only the new string; or InPlaceString, which has the string decoded
-// over its own escaped form, when the text was given as writable. A null sink means the string is
-// checked but not kept.
-//
-// A handler may also provide
-//   bool keeps_container(bool is_object);
-// which is asked before a container value is read. When it answers false, the container is read
-// by the same grammar with a DiscardingHandler: it is checked as fully as any other, but nothing
-// inside it is reported, not even its begin and end.
-//
-// Reported offsets follow two conventions. A failure "at a byte" is reported at that byte's offset
-// plus one, i.e. counting the byte; a failure "at the end" is reported at the text's length. So the
-// column of a notice is the 1-based position of the offending byte, or of the last byte when the
-// text ends too early.
+// Reported positions follow two conventions. A failure "at a byte" is reported at that byte's
+// offset plus one, i.e. counting the byte; a failure "at the end" is reported at the text's length.
+// So the column of a notice is the 1-based position of the offending byte, or of the last byte when
+// the text ends too early.
 #pragma once
 
-#include <algorithm>
-#include <cassert>
-#include <charconv>
+#include <concepts>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,14 +20,14 @@
 
 #include "json/parse_error.h"
 #include "json/value.h"
-#include "kernels/kernels.h"
 
 namespace kestrilon::json {
 
-/// Where reading stopped and why: the failure and its reported offset.
+/// Where reading stopped and why: the failure and the position it is reported at, with the raw
+/// line feeds that the grammar passed on its way there.
 struct ReadFailure {
   ParseErrorCode code;
-  std::size_t offset;
+  TextPosition position;
 };
 
 /// One accepted numeral. The grammar settles only whether it is accepted; its kind and value are
@@ -69,81 +47,6 @@ double numeral_double(const NumberToken& token);
 /// The JsonNumber of an accepted numeral.
 JsonNumber to_json_number(const NumberToken& token);
 
-namespace grammar_detail {
-
-inline constexpr int kNestingBudget = 128;
-inline constexpr std::int64_t kMaxExponentValue = 2147483647;
-
-inline bool is_whitespace(char c) {
-  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-// The value of each byte as a hexadecimal digit, or -1.
-struct HexTable {
-  std::int8_t values[256];
-  constexpr HexTable() : values() {
-    for (int c = 0; c < 256; ++c) {
-      values[c] = c >= '0' && c <= '9'   ? static_cast<std::int8_t>(c - '0')
-                  : c >= 'a' && c <= 'f' ? static_cast<std::int8_t>(c - 'a' + 10)
-                  : c >= 'A' && c <= 'F' ? static_cast<std::int8_t>(c - 'A' + 10)
-                                         : std::int8_t{-1};
-    }
-  }
-};
-inline constexpr HexTable kHexTable;
-
-inline int hex_value(char c) {
-  return kHexTable.values[static_cast<unsigned char>(c)];
-}
-
-// The byte that each one-letter escape stands for, or 0 for a letter that is no escape (`u`, which
-// is followed by digits, included). Every escape stands for a byte other than 0.
-struct EscapeTable {
-  char bytes[256];
-  constexpr EscapeTable() : bytes() {
-    bytes[static_cast<unsigned char>('"')] = '"';
-    bytes[static_cast<unsigned char>('\\')] = '\\';
-    bytes[static_cast<unsigned char>('/')] = '/';
-    bytes[static_cast<unsigned char>('b')] = '\b';
-    bytes[static_cast<unsigned char>('f')] = '\f';
-    bytes[static_cast<unsigned char>('n')] = '\n';
-    bytes[static_cast<unsigned char>('r')] = '\r';
-    bytes[static_cast<unsigned char>('t')] = '\t';
-  }
-};
-inline constexpr EscapeTable kEscapeTable;
-
-inline char escaped_byte(char letter) {
-  return kEscapeTable.bytes[static_cast<unsigned char>(letter)];
-}
-
-// Writes the UTF-8 form of `code_point` (at most U+10FFFF, no surrogate) into `bytes`; returns
-// its length.
-inline std::size_t encode_utf8(std::uint32_t code_point, char* bytes) {
-  if (code_point < 0x80) {
-    bytes[0] = static_cast<char>(code_point);
-    return 1;
-  }
-  if (code_point < 0x800) {
-    bytes[0] = static_cast<char>(0xC0 | (code_point >> 6));
-    bytes[1] = static_cast<char>(0x80 | (code_point & 0x3F));
-    return 2;
-  }
-  if (code_point < 0x10000) {
-    bytes[0] = static_cast<char>(0xE0 | (code_point >> 12));
-    bytes[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | (code_point & 0x3F));
-    return 3;
-  }
-  bytes[0] = static_cast<char>(0xF0 | (code_point >> 18));
-  bytes[1] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-  bytes[2] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-  bytes[3] = static_cast<char>(0x80 | (code_point & 0x3F));
-  return 4;
-}
-
-}  // namespace grammar_detail
-
 /// A sink that has a string decoded where it stands in a writable text: the decoded bytes are
 /// never more than the escaped ones, and each is written only over bytes already read. After the
 /// string, `decoded` holds them; when the text is refused inside the string, it holds the bytes
@@ -156,7 +59,46 @@ struct InPlaceString {
 /// The sink type of a handler that never keeps a string.
 struct DiscardedString {};
 
-/// A handler that keeps nothing; see keeps_container above.
+/// What a string's decoded bytes go to: a std::string, which is appended to (a handler that wants
+/// only the new string clears it first); an InPlaceString, for a text given as writable; or
+/// nothing, for a handler that keeps no strings.
+template <class Sink>
+concept StringSink = std::same_as<Sink, std::string> || std::same_as<Sink, InPlaceString> ||
+    std::same_as<Sink, DiscardedString>;
+
+template <class Pointer>
+concept StringSinkPointer =
+    std::is_pointer_v<Pointer> && StringSink<std::remove_cv_t<std::remove_pointer_t<Pointer>>>;
+
+/// What the grammar reports to, in the order of the text. string_begin and key_begin return the
+/// sink for the string about to be read, or nullptr to have it checked but not kept; string_end
+/// and key_end follow once it is read. A container's begin comes after its opening bracket has
+/// passed the nesting budget, its end after its closing bracket. After a failure nothing more is
+/// reported, and what was begun is not ended.
+template <class Handler>
+concept GrammarHandler = requires(Handler& handler, const NumberToken& number, bool truth) {
+  handler.null_value();
+  handler.boolean_value(truth);
+  handler.number_value(number);
+  { handler.string_begin() } -> StringSinkPointer;
+  handler.string_end();
+  { handler.key_begin() } -> StringSinkPointer;
+  handler.key_end();
+  handler.array_begin();
+  handler.array_end();
+  handler.object_begin();
+  handler.object_end();
+};
+
+/// A handler that is asked, before each array or object value, whether it wants what is inside.
+/// When it answers false the container is checked as fully as any other, but nothing inside it
+/// is reported, not even its begin and end.
+template <class Handler>
+concept ChoosesContainers = requires(Handler& handler, bool is_object) {
+  { handler.keeps_container(is_object) } -> std::same_as<bool>;
+};
+
+/// A handler that keeps nothing: what the grammar reads a container with that a handler declines.
 struct DiscardingHandler {
   void null_value() {}
   void boolean_value(bool) {}
@@ -171,509 +113,17 @@ struct DiscardingHandler {
   void object_end() {}
 };
 
-/// Reads `text` as exactly one JSON value and reports it to `handler`. Returns the first failure,
-/// or nothing when the text was accepted. Reads only bytes inside `text`, whatever they are.
-///
-/// The cursor is passed and returned by value so that it stays in a register; a function returns
-/// the position after what it read, or nullptr once it has recorded a failure, which every caller
-/// passes straight up.
-template <class Handler>
-class Grammar {
- public:
-  Grammar(std::string_view text, Handler& handler)
-      : begin_(text.data()), end_(text.data() + text.size()), handler_(handler) {}
-  /// For a text that in-place sinks may decode strings in.
-  Grammar(std::span<char> text, Handler& handler)
-      : begin_(text.data()),
-        end_(text.data() + text.size()),
-        writable_(text.data()),
-        handler_(handler) {}
-
-  std::optional<ReadFailure> read_text() {
-    const char* p = read_value(begin_);
-    if (p == nullptr) return failure_;
-    p = skip_whitespace(p);
-    if (p != end_) {
-      fail_at(ParseErrorCode::TextAfterValue, p);
-      return failure_;
-    }
-    return std::nullopt;
-  }
-
- private:
-  using Code = ParseErrorCode;
-
-  template <class>
-  friend class Grammar;
-
-  // A grammar that goes on reading the same text inside a container, with another handler.
-  Grammar(const char* begin, const char* end, char* writable, int budget, Handler& handler)
-      : begin_(begin), end_(end), writable_(writable), budget_(budget), handler_(handler) {}
-
-  const char* fail_at(Code code, const char* byte) {
-    failure_ = ReadFailure{code, static_cast<std::size_t>(byte - begin_) + 1};
-    return nullptr;
-  }
-  const char* fail_at_end(Code code) {
-    failure_ = ReadFailure{code, static_cast<std::size_t>(end_ - begin_)};
-    return nullptr;
-  }
-
-  // Compact texts have no whitespace at all, so one comparison rules out most bytes.
-  const char* skip_whitespace(const char* p) const {
-    while (p != end_ && static_cast<unsigned char>(*p) <= ' ' &&
-           grammar_detail::is_whitespace(*p)) {
-      ++p;
-    }
-    return p;
-  }
-
-  // Inlined into every container loop, so that a scalar member costs no call; only the containers
-  // recurse. Compact texts have no whitespace between tokens, so it is dealt with out of line,
-  // when the byte where a value should start turns out to be whitespace.
-  [[gnu::always_inline]] const char* read_value(const char* p) {
-    if (p == end_) return fail_at_end(Code::EndInsideValue);
-    // Strings and numbers are most values; they are told apart before the other kinds.
-    const char first = *p;
-    if (first == '"') {
-      p = read_string(p, handler_.string_begin());
-      if (p != nullptr) handler_.string_end();
-      return p;
-    }
-    if (kernels::is_digit(first) || first == '-') return read_number(p);
-    switch (first) {
-      case '{':
-        return read_container<true>(p);
-      case '[':
-        return read_container<false>(p);
-      case 't':
-        p = read_literal(p, "true");
-        if (p != nullptr) handler_.boolean_value(true);
-        return p;
-      case 'f':
-        p = read_literal(p, "false");
-        if (p != nullptr) handler_.boolean_value(false);
-        return p;
-      case 'n':
-        p = read_literal(p, "null");
-        if (p != nullptr) handler_.null_value();
-        return p;
-      case ' ':
-      case '\t':
-      case '\n':
-      case '\r':
-        return read_value_after_whitespace(p);
-      default:
-        return fail_at(Code::ValueMissing, p);
-    }
-  }
-
-  template <bool kObject>
-  [[gnu::always_inline]] const char* read_container(const char* p) {
-    if constexpr (requires { handler_.keeps_container(kObject); }) {
-      if (!handler_.keeps_container(kObject)) return skip_container<kObject>(p);
-    }
-    return kObject ? read_object(p) : read_array(p);
-  }
-
-  // Reads a container that the handler has no use for, reporting nothing.
-  template <bool kObject>
-  const char* skip_container(const char* p) {
-    DiscardingHandler discarding;
-    Grammar<DiscardingHandler> inner(begin_, end_, writable_, budget_, discarding);
-    p = kObject ? inner.read_object(p) : inner.read_array(p);
-    if (p == nullptr) failure_ = inner.failure_;
-    return p;
-  }
-
-  // On whitespace where a value should start.
-  [[gnu::noinline]] const char* read_value_after_whitespace(const char* p) {
-    p = skip_whitespace(p);
-    if (p == end_) return fail_at_end(Code::EndInsideValue);
-    return read_value(p);
-  }
-
-  // The first letter has been looked at; each further byte is consumed, then compared.
-  const char* read_literal(const char* p, std::string_view literal) {
-    ++p;
-    for (std::size_t i = 1; i < literal.size(); ++i) {
-      if (p == end_) return fail_at_end(Code::EndInsideValue);
-      if (*p++ != literal[i]) return fail_at(Code::LiteralMisspelt, p - 1);
-    }
-    return p;
-  }
-
-  template <class Sink>
-  static constexpr bool kDiscards = std::is_same_v<Sink, DiscardedString>;
-
-  template <class Sink>
-  static constexpr bool kInPlace = std::is_same_v<Sink, InPlaceString>;
-
-  // The write position of a string decoded in place; `at` is nullptr when it is not kept.
-  struct InPlaceCursor {
-    char* at;
-    friend bool operator==(const InPlaceCursor& cursor, std::nullptr_t) {
-      return cursor.at == nullptr;
-    }
-  };
-
-  // Where the bytes of the string being read go: nowhere for a handler that keeps none; for an
-  // in-place sink, a cursor into the text, which stays in a register; otherwise the sink itself.
-  template <class Sink>
-  using Output = std::conditional_t<kDiscards<Sink>, std::nullptr_t,
-                                    std::conditional_t<kInPlace<Sink>, InPlaceCursor, Sink*>>;
-
-  // Where the plain run from p ends, its bytes handed to `out` unless it is nullptr.
-  template <class Out>
-  [[gnu::always_inline]] const char* take_plain_run(const char* p, Out& out) {
-    if constexpr (std::is_same_v<Out, std::nullptr_t>) {
-      return kernels::find_string_special(p, end_);
-    } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
-      if (out.at == nullptr) return kernels::find_string_special(p, end_);
-      // Until the first escape, every byte is already where it belongs.
-      const char* run_end = out.at == p ? kernels::find_string_special(p, end_)
-                                        : kernels::move_plain_run_back(p, end_, out.at);
-      out.at += run_end - p;
-      return run_end;
-    } else {
-      const char* run_end = kernels::find_string_special(p, end_);
-      if (out != nullptr && run_end != p) out->append(p, static_cast<std::size_t>(run_end - p));
-      return run_end;
-    }
-  }
-
-  // On the opening quote. Decoded bytes go to `sink` unless it is nullptr. The common string, one
-  // plain run and its closing quote, is read here, inlined; the rest in read_string_rest.
-  template <class Sink>
-  [[gnu::always_inline]] const char* read_string(const char* p, Sink* sink) {
-    ++p;
-    Output<Sink> out{};
-    if constexpr (kInPlace<Sink>) {
-      if (sink != nullptr) {
-        assert(writable_ != nullptr && "an in-place sink needs a writable text");
-        out.at = writable_ + (p - begin_);
-        sink->decoded = std::span<char>(out.at, 0);
-        sink->escaped = false;
-      }
-    } else if constexpr (!kDiscards<Sink>) {
-      out = sink;
-    }
-    p = take_plain_run(p, out);
-    if (p != end_ && *p == '"') {
-      if constexpr (kInPlace<Sink>) {
-        if (sink != nullptr) sink->decoded = std::span<char>(sink->decoded.data(), out.at);
-      }
-      return p + 1;
-    }
-    return read_string_rest(p, sink, out);
-  }
-
-  // Hands the bytes an escape yields to the output. `read_position` is where reading goes on after
-  // the escape.
-  template <class Out>
-  [[gnu::always_inline]] static void put_decoded(Out& out, const char* bytes, std::size_t count,
-                                                 const char* read_position) {
-    if constexpr (std::is_same_v<Out, std::nullptr_t>) {
-      return;
-    } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
-      // The bytes after the `count` ones may not have been read yet; a fixed four-byte copy is
-      // taken only where all four lie behind the read position.
-      if (read_position - out.at >= 4) {
-        std::memcpy(out.at, bytes, 4);
-      } else {
-        for (std::size_t i = 0; i < count; ++i) out.at[i] = bytes[i];
-      }
-      out.at += count;
-    } else {
-      out->append(bytes, count);
-    }
-  }
-
-  template <class Out>
-  [[gnu::always_inline]] static void put_code_point(Out& out, std::uint32_t code_point,
-                                                    const char* read_position) {
-    char bytes[4] = {};
-    put_decoded(out, bytes, grammar_detail::encode_utf8(code_point, bytes), read_position);
-  }
-
-  // On the byte that ended a plain run: an escape, a raw control byte, or the end of the text.
-  // `out` is where the next decoded byte goes.
-  template <class Sink>
-  [[gnu::noinline]] const char* read_string_rest(const char* p, Sink* sink, Output<Sink> out) {
-    // An in-place sink learns how far decoding got, also when the string is refused.
-    auto end_decoding = [&] {
-      if constexpr (kInPlace<Sink>) {
-        if (sink != nullptr) sink->decoded = std::span<char>(sink->decoded.data(), out.at);
-      }
-    };
-    for (;;) {
-      if (p == end_) {
-        end_decoding();
-        return fail_at_end(Code::EndInsideString);
-      }
-      char byte = *p++;
-      if (byte == '"') {
-        if constexpr (kInPlace<Sink>) {
-          // Only a string with an escape comes this far and is accepted.
-          if (sink != nullptr) sink->escaped = true;
-        }
-        end_decoding();
-        return p;
-      }
-      if (byte != '\\') {
-        end_decoding();
-        return fail_at(Code::ControlCharacterInString, p - 1);
-      }
-      p = read_escape(p, out);
-      if (p == nullptr) {
-        end_decoding();
-        return nullptr;
-      }
-      p = take_plain_run(p, out);
-    }
-  }
-
-  // After the backslash.
-  template <class Out>
-  [[gnu::always_inline]] const char* read_escape(const char* p, Out& out) {
-    if (p == end_) return fail_at_end(Code::EndInsideString);
-    const char letter = *p++;
-    if (letter == 'u') return read_unicode_escape(p, out);
-    const char plain = grammar_detail::escaped_byte(letter);
-    if (plain == 0) return fail_at(Code::EscapeInvalid, p - 1);
-    if (out != nullptr) {
-      const char bytes[4] = {plain};
-      put_decoded(out, bytes, 1, p);
-    }
-    return p;
-  }
-
-  // Four bytes after a `u`, consumed together whatever they are; a wrong one is reported at the
-  // fourth. Stores the code unit in `unit`.
-  const char* read_hex_group(const char* p, std::uint32_t& unit) {
-    if (end_ - p < 4) return fail_at_end(Code::EndInsideString);
-    // A byte that is no digit has the value -1, which makes the combined value negative.
-    int combined = (grammar_detail::hex_value(p[0]) << 12) |
-                   (grammar_detail::hex_value(p[1]) << 8) | (grammar_detail::hex_value(p[2]) << 4) |
-                   grammar_detail::hex_value(p[3]);
-    p += 4;
-    if (combined < 0) return fail_at(Code::EscapeInvalid, p - 1);
-    unit = static_cast<std::uint32_t>(combined);
-    return p;
-  }
-
-  // After `\u`. Case 1: a unit outside the surrogates is the character. Case 2: a trailing
-  // surrogate first is unpaired. Case 3: a leading surrogate must be followed at once by `\u` and a
-  // trailing surrogate; 3a the text ends, 3b no backslash, 3c no `u`, 3d the second unit is no
-  // trailing surrogate.
-  template <class Out>
-  const char* read_unicode_escape(const char* p, Out& out) {
-    std::uint32_t first;
-    p = read_hex_group(p, first);
-    if (p == nullptr) return nullptr;
-    if (first < 0xD800 || first > 0xDFFF) {
-      if (out != nullptr) put_code_point(out, first, p);
-      return p;
-    }
-    if (first >= 0xDC00) return fail_at(Code::SurrogateUnpaired, p - 1);
-    if (p == end_) return fail_at_end(Code::EndInsideString);
-    if (*p++ != '\\') return fail_at(Code::SurrogatePairIncomplete, p - 1);
-    if (p == end_) return fail_at_end(Code::EndInsideString);
-    if (*p++ != 'u') return fail_at(Code::SurrogatePairIncomplete, p - 1);
-    std::uint32_t second;
-    p = read_hex_group(p, second);
-    if (p == nullptr) return nullptr;
-    if (second < 0xDC00 || second > 0xDFFF) return fail_at(Code::SurrogateUnpaired, p - 1);
-    if (out != nullptr) {
-      put_code_point(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00), p);
-    }
-    return p;
-  }
-
-  // True when p is on `expected`; the loops below take that as the compact form's path, which
-  // needs no whitespace skipped and no end check besides this one.
-  bool is_at(const char* p, char expected) const { return p != end_ && *p == expected; }
-
-  // On the opening `[`: the budget is taken before the bracket is consumed, so the bracket that
-  // would exhaust it is the one refused.
-  [[gnu::noinline]] const char* read_array(const char* p) {
-    if (--budget_ == 0) return fail_at(Code::NestingTooDeep, p);
-    ++p;
-    handler_.array_begin();
-    p = skip_whitespace(p);
-    if (p == end_) return fail_at_end(Code::EndInsideArray);
-    if (*p != ']') {
-      for (;;) {
-        p = read_value(p);
-        if (p == nullptr) return nullptr;
-        if (is_at(p, ',')) {
-          ++p;
-        } else {
-          p = skip_whitespace(p);
-          if (p == end_) return fail_at_end(Code::EndInsideArray);
-          if (*p == ']') break;
-          if (*p != ',') return fail_at(Code::ArraySeparatorMissing, p);
-          ++p;
-        }
-        // After the comma: whitespace, then the next value, which read_value reads; only the
-        // close that would follow it needs a look here.
-        if (p == end_ || *p == ']' || grammar_detail::is_whitespace(*p)) {
-          p = skip_whitespace(p);
-          if (p == end_) return fail_at_end(Code::EndInsideValue);
-          if (*p == ']') return fail_at(Code::CommaBeforeClose, p);
-        }
-      }
-    }
-    ++budget_;
-    handler_.array_end();
-    return p + 1;
-  }
-
-  // On the opening `{`, with the budget as for arrays.
-  [[gnu::noinline]] const char* read_object(const char* p) {
-    if (--budget_ == 0) return fail_at(Code::NestingTooDeep, p);
-    ++p;
-    handler_.object_begin();
-    p = skip_whitespace(p);
-    if (p == end_) return fail_at_end(Code::EndInsideObject);
-    if (*p != '}') {
-      if (*p != '"') return fail_at(Code::KeyNotString, p);
-      for (;;) {
-        p = read_string(p, handler_.key_begin());
-        if (p == nullptr) return nullptr;
-        handler_.key_end();
-        if (!is_at(p, ':')) {
-          p = skip_whitespace(p);
-          if (p == end_) return fail_at_end(Code::EndInsideObject);
-          if (*p != ':') return fail_at(Code::ColonMissing, p);
-        }
-        p = read_value(p + 1);
-        if (p == nullptr) return nullptr;
-        if (is_at(p, ',')) {
-          ++p;
-        } else {
-          p = skip_whitespace(p);
-          if (p == end_) return fail_at_end(Code::EndInsideObject);
-          if (*p == '}') break;
-          if (*p != ',') return fail_at(Code::ObjectSeparatorMissing, p);
-          ++p;
-        }
-        if (!is_at(p, '"')) {
-          p = skip_whitespace(p);
-          if (p == end_) return fail_at_end(Code::EndInsideValue);
-          if (*p == '}') return fail_at(Code::CommaBeforeClose, p);
-          if (*p != '"') return fail_at(Code::KeyNotString, p);
-        }
-      }
-    }
-    ++budget_;
-    handler_.object_end();
-    return p + 1;
-  }
-
-  bool is_digit_at(const char* p) const { return p != end_ && kernels::is_digit(*p); }
-
-  // On the `-` or the first digit. The numeral ends at the first byte that cannot continue it,
-  // which is left for the caller to judge.
-  //
-  // The range test needs only the numeral's magnitude m, with its value in [10^(m-1), 10^m): the
-  // count of integer digits, or minus the zeros that lead the fraction of 0.000ddd, plus the
-  // exponent. That is the digit count of the significand plus the decimal exponent, which the
-  // value itself is built from (to_json_number).
-  [[gnu::always_inline]] const char* read_number(const char* p) {
-    const char* start = p;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    if (p == end_) return fail_at_end(Code::EndInsideValue);
-    const char* integer_begin = p;
-    char first = *p++;
-    if (!kernels::is_digit(first)) return fail_at(Code::NumberInvalid, p - 1);
-    if (first == '0') {
-      if (is_digit_at(p)) return fail_at(Code::NumberInvalid, p);
-    } else {
-      p = kernels::find_non_digit(p, end_);
-    }
-    bool nonzero = first != '0';
-    std::int64_t magnitude = nonzero ? p - integer_begin : 0;
-    bool integer = true;
-
-    if (p != end_ && *p == '.') {
-      integer = false;
-      ++p;
-      if (p == end_) return fail_at_end(Code::EndInsideValue);
-      if (!kernels::is_digit(*p)) return fail_at(Code::NumberInvalid, p);
-      const char* fraction_begin = p;
-      p = kernels::find_non_digit(p, end_);
-      if (!nonzero) {
-        const char* digit = fraction_begin;
-        while (digit != p && *digit == '0') ++digit;
-        nonzero = digit != p;
-        magnitude = fraction_begin - digit;
-      }
-    }
-
-    bool zero = false;
-    if (p != end_ && (*p == 'e' || *p == 'E')) {
-      integer = false;
-      ++p;
-      bool negative_exponent = false;
-      if (p != end_ && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
-      if (p == end_) return fail_at_end(Code::EndInsideValue);
-      char digit = *p++;
-      if (!kernels::is_digit(digit)) return fail_at(Code::NumberInvalid, p - 1);
-      std::int64_t exponent_value = digit - '0';
-      while (is_digit_at(p)) {
-        std::int64_t next = exponent_value * 10 + (*p++ - '0');
-        if (next > grammar_detail::kMaxExponentValue) {
-          // An exponent beyond 32 bits: overflow for a non-zero numeral scaled up, else zero.
-          if (nonzero && !negative_exponent) return fail_at(Code::NumberOutsideRange, p - 1);
-          p = kernels::find_non_digit(p, end_);
-          zero = true;
-          break;
-        }
-        exponent_value = next;
-      }
-      magnitude += negative_exponent ? -exponent_value : exponent_value;
-    }
-
-    NumberToken token{std::string_view(start, static_cast<std::size_t>(p - start)), negative,
-                      integer, zero};
-    if (nonzero && !zero && !fits_in_double(token, magnitude)) {
-      return fail_at(Code::NumberOutsideRange, p - 1);
-    }
-    handler_.number_value(token);
-    return p;
-  }
-
-  // Below 10^308 the value is finite, from 10^309 on it rounds to infinity, and only in between
-  // does the exact rounding decide.
-  static bool fits_in_double(const NumberToken& token, std::int64_t magnitude) {
-    if (magnitude <= 308) return true;
-    if (magnitude >= 310) return false;
-    double value;
-    auto result =
-        std::from_chars(token.numeral.data(), token.numeral.data() + token.numeral.size(), value);
-    return result.ec == std::errc{};
-  }
-
-  const char* begin_;
-  const char* end_;
-  char* writable_ = nullptr;  // begin_, when the text may be written to
-  int budget_ = grammar_detail::kNestingBudget;
-  Handler& handler_;
-  ReadFailure failure_{ParseErrorCode::EndInsideValue, 0};
-};
-
-/// Reads `text` with `handler`; the first failure, or nothing when the text is one JSON value.
-template <class Handler>
-std::optional<ReadFailure> read_json(std::string_view text, Handler& handler) {
-  return Grammar<Handler>(text, handler).read_text();
-}
+/// Reads `text` as exactly one JSON value, with nothing but JSON whitespace around it, and reports
+/// it to `handler`. Returns the first failure, or nothing when the text was accepted. Reads only
+/// bytes inside `text`, whatever they are.
+template <GrammarHandler Handler>
+std::optional<ReadFailure> read_json(std::string_view text, Handler& handler);
 
 /// The same for a writable text, in which a handler may have strings decoded in place.
-template <class Handler>
-std::optional<ReadFailure> read_json(std::span<char> text, Handler& handler) {
-  return Grammar<Handler>(text, handler).read_text();
-}
+template <GrammarHandler Handler>
+std::optional<ReadFailure> read_json(std::span<char> text, Handler& handler);
 
 }  // namespace kestrilon::json
+
+// The rules themselves, which every reader instantiates with its own handler.
+#include "json/grammar_impl.h"  // IWYU pragma: export

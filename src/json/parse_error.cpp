@@ -5,10 +5,11 @@
 
 namespace kestrilon::json {
 
-std::string_view description(ParseErrorCode code) {
-  static_assert(
-      static_cast<std::size_t>(ParseErrorCode::NestingTooDeep) + 1 == kParseErrorCodeCount,
-      "every member needs its description");
+namespace {
+
+// The one table of descriptions. A value outside the enumeration gets none, which lets the check
+// below tie the table to kParseErrorCodeCount.
+constexpr std::string_view description_of(ParseErrorCode code) {
   switch (code) {
     case ParseErrorCode::EndInsideArray:
       return "EOF while parsing a list";
@@ -60,7 +61,14 @@ std::string_view description(ParseErrorCode code) {
   return {};
 }
 
-namespace {
+constexpr bool table_matches_count() {
+  for (std::size_t i = 0; i < kParseErrorCodeCount; ++i) {
+    if (description_of(static_cast<ParseErrorCode>(i)).empty()) return false;
+  }
+  return description_of(static_cast<ParseErrorCode>(kParseErrorCodeCount)).empty();
+}
+static_assert(table_matches_count(),
+              "every ParseErrorCode needs a description, and kParseErrorCodeCount must count them");
 
 std::string_view decimal(std::uint64_t value, std::array<char, 20>& digits) {
   auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
@@ -68,6 +76,10 @@ std::string_view decimal(std::uint64_t value, std::array<char, 20>& digits) {
 }
 
 }  // namespace
+
+std::string_view description(ParseErrorCode code) {
+  return description_of(code);
+}
 
 std::array<std::string_view, 5> text_pieces(const ParseError& error, ParseErrorTextBuffer& buffer) {
   return {description(error.code), " at line ", decimal(error.line, buffer.line), " column ",
@@ -81,19 +93,22 @@ std::string ParseError::to_text() const {
   return text;
 }
 
+ParseError make_parse_error(ParseErrorCode code, const TextPosition& position) {
+  return ParseError{code, position.line_feeds + 1, position.offset - position.line_start};
+}
+
 ParseError make_parse_error(std::string_view text, ParseErrorCode code, std::size_t offset) {
-  std::uint64_t line = 1;
-  std::size_t line_start = 0;
+  TextPosition position{offset, 0, 0};
   const char* cursor = text.data();
   const char* end = text.data() + offset;
   while (cursor < end) {
     const void* found = std::memchr(cursor, '\n', static_cast<std::size_t>(end - cursor));
     if (found == nullptr) break;
-    ++line;
+    ++position.line_feeds;
     cursor = static_cast<const char*>(found) + 1;
-    line_start = static_cast<std::size_t>(cursor - text.data());
+    position.line_start = static_cast<std::size_t>(cursor - text.data());
   }
-  return ParseError{code, line, offset - line_start};
+  return make_parse_error(code, position);
 }
 
 }  // namespace kestrilon::json

@@ -62,9 +62,20 @@ struct ParseErrorTextBuffer {
 /// line, " column ", the column. The digits live in `buffer`.
 std::array<std::string_view, 5> text_pieces(const ParseError& error, ParseErrorTextBuffer& buffer);
 
-/// The error for `code` reported at byte offset `offset` of `text` (0 <= offset <= text.size()):
-/// the line is 1 plus the line feeds among the first `offset` bytes, the column is `offset` less
-/// the bytes up to and including the last of those line feeds.
+/// Where a failure is reported: `offset` bytes into the text, after `line_feeds` line feeds, the
+/// last of which ends `line_start` bytes in (0 when there is none).
+struct TextPosition {
+  std::size_t offset;
+  std::uint64_t line_feeds;
+  std::size_t line_start;
+};
+
+/// The error for `code` reported at `position`: the line is 1 plus the line feeds before it, the
+/// column its offset less the bytes up to and including the last of those line feeds.
+ParseError make_parse_error(ParseErrorCode code, const TextPosition& position);
+
+/// The same at byte offset `offset` of `text` (0 <= offset <= text.size()), with the line feeds
+/// counted among the text's first `offset` bytes: for a text that is still as it was read.
 ParseError make_parse_error(std::string_view text, ParseErrorCode code, std::size_t offset);
 
 }  // namespace kestrilon::json

@@ -114,7 +114,7 @@ class ValueBuilder {
 Result<JsonValue, ParseError> parse_json(std::string_view text) {
   ValueBuilder builder;
   if (auto failure = read_json(text, builder)) {
-    return Failure{make_parse_error(text, failure->code, failure->offset)};
+    return Failure{make_parse_error(failure->code, failure->position)};
   }
   return builder.take_root();
 }

@@ -17,10 +17,10 @@ namespace detail {
 enum class RunCopy {
   None,  // not at all
   // Whole blocks at a time, so `out` may receive up to 15 bytes past the run.
-  Ahead,
+  WholeBlocks,
   // Exactly the run, to an `out` at or before p in the same text: each block is written only
   // once it has been read, and no byte past the run's copy changes.
-  Behind,
+  ExactRun,
 };
 
 template <RunCopy kCopy>
@@ -30,7 +30,9 @@ inline const char* scan_plain(const char* p, const char* end, char* out) {
   const __m128i control_limit = _mm_set1_epi8(0x1F);
   while (end - p >= 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if constexpr (kCopy == RunCopy::Ahead) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+    if constexpr (kCopy == RunCopy::WholeBlocks) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+    }
     // max(byte, 0x1F) == 0x1F exactly for the unsigned bytes 0x00 to 0x1F.
     __m128i special =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
@@ -40,7 +42,7 @@ inline const char* scan_plain(const char* p, const char* end, char* out) {
       const auto run = static_cast<std::size_t>(__builtin_ctz(mask));
       // Only the run itself: whatever lies between the written and the read position must be
       // the text's own bytes or decoded ones, never a copy of a byte still to be read.
-      if constexpr (kCopy == RunCopy::Behind) {
+      if constexpr (kCopy == RunCopy::ExactRun) {
         // The run's bytes over the first `run` bytes at `out`, the 16-byte block there otherwise
         // stored back as it was: it ends no later than the chunk does, within the text.
         const __m128i keep_run = _mm_loadu_si128(
@@ -52,7 +54,7 @@ inline const char* scan_plain(const char* p, const char* end, char* out) {
       }
       return p + run;
     }
-    if constexpr (kCopy == RunCopy::Behind)
+    if constexpr (kCopy == RunCopy::ExactRun)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
     p += 16;
     if constexpr (kCopy != RunCopy::None) out += 16;
@@ -71,11 +73,11 @@ inline const char* find_string_special(const char* p, const char* end) {
 }
 
 inline const char* copy_plain_run(const char* p, const char* end, char* out) {
-  return detail::scan_plain<detail::RunCopy::Ahead>(p, end, out);
+  return detail::scan_plain<detail::RunCopy::WholeBlocks>(p, end, out);
 }
 
 inline const char* move_plain_run_back(const char* p, const char* end, char* out) {
-  return detail::scan_plain<detail::RunCopy::Behind>(p, end, out);
+  return detail::scan_plain<detail::RunCopy::ExactRun>(p, end, out);
 }
 
 inline void flatten_line_breaks(char* begin, char* end) {

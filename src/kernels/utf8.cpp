@@ -4,6 +4,7 @@
 
 #include "kernels/kernels.h"
 #include "kernels/utf8_blocks.h"
+#include "support/unicode.h"
 
 // Where the compiler can build a function for a later instruction set than the rest of the program,
 // the AVX2 check is chosen at run time on processors that have it.
@@ -18,9 +19,10 @@ namespace {
 using Byte = unsigned char;
 
 // Length of the sequence that `lead` starts, with the range its second byte must fall in; 0 for a
-// byte that cannot start a sequence (a continuation byte, C0, C1, F5 to FF). The narrowed ranges
-// after E0, ED, F0 and F4 are what rule out overlong forms, surrogates and code points above
-// U+10FFFF; every other continuation byte is 80 to BF.
+// byte that cannot start a well-formed sequence: a continuation byte, C0 and C1 (which could begin
+// only overlong forms) and F5 to FF (only code points above U+10FFFF, or no sequence at all). The
+// narrowed ranges after E0, ED, F0 and F4 are what rule out the other overlong forms, surrogates
+// and code points above U+10FFFF; every other continuation byte is 80 to BF.
 struct Lead {
   std::size_t length;
   Byte low;
@@ -28,15 +30,20 @@ struct Lead {
 };
 
 Lead classify_lead(Byte lead) {
-  if (lead < 0xC2) return {0, 0, 0};
-  if (lead <= 0xDF) return {2, 0x80, 0xBF};
-  if (lead == 0xE0) return {3, 0xA0, 0xBF};
-  if (lead == 0xED) return {3, 0x80, 0x9F};
-  if (lead <= 0xEF) return {3, 0x80, 0xBF};
-  if (lead == 0xF0) return {4, 0x90, 0xBF};
-  if (lead <= 0xF3) return {4, 0x80, 0xBF};
-  if (lead == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
+  if (lead < 0xC2 || lead > 0xF4) return {0, 0, 0};
+  const std::size_t length = unicode::sequence_length(lead);
+  switch (lead) {
+    case 0xE0:
+      return {length, 0xA0, 0xBF};
+    case 0xED:
+      return {length, 0x80, 0x9F};
+    case 0xF0:
+      return {length, 0x90, 0xBF};
+    case 0xF4:
+      return {length, 0x80, 0x8F};
+    default:
+      return {length, 0x80, 0xBF};
+  }
 }
 
 const Byte* skip_ascii_bytes(const Byte* p, const Byte* end) {
@@ -60,7 +67,7 @@ bool check_by_character(std::string_view bytes) {
     if (static_cast<std::size_t>(end - p) < lead.length) return false;
     if (p[1] < lead.low || p[1] > lead.high) return false;
     for (std::size_t i = 2; i < lead.length; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
+      if (!unicode::is_continuation(p[i])) return false;
     }
     p += lead.length;
   }

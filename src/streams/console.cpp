@@ -5,30 +5,19 @@
 #include <string_view>
 
 #include "kernels/kernels.h"
+#include "support/unicode.h"
 
 namespace kestrilon::streams {
 namespace {
 
 constexpr std::uint32_t kCtrlZ = 0x1A;
 
-bool is_high_surrogate(std::uint32_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool is_low_surrogate(std::uint32_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-bool is_continuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
 // How many bytes the character starting with `lead` claims. Only used to find where characters
 // end; whether the bytes really form one is left to is_valid_utf8, so a byte that cannot start a
 // character counts as one of its own and fails there.
 std::size_t claimed_length(unsigned char lead) {
-  if (lead >= 0xF0 && lead <= 0xF7) return 4;
-  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-  if (lead >= 0xC0) return 2;
-  return 1;
+  const std::size_t length = unicode::sequence_length(lead);
+  return length == 0 ? 1 : length;
 }
 
 // The length of `bytes` without a character that is cut short at their end.
@@ -36,7 +25,7 @@ std::size_t complete_prefix(std::string_view bytes) {
   const std::size_t look_back = std::min<std::size_t>(4, bytes.size());
   for (std::size_t k = 1; k <= look_back; ++k) {
     const auto byte = static_cast<unsigned char>(bytes[bytes.size() - k]);
-    if (!is_continuation(byte)) {
+    if (!unicode::is_continuation(byte)) {
       return claimed_length(byte) > k ? bytes.size() - k : bytes.size();
     }
   }
@@ -50,17 +39,12 @@ std::size_t utf8_to_utf16(std::string_view bytes, std::span<Utf16Unit> units) {
   std::size_t out = 0;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = claimed_length(lead);
-    std::uint32_t code_point = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      code_point = (code_point << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3Fu);
-    }
+    const std::size_t length = claimed_length(static_cast<unsigned char>(bytes[i]));
+    const std::uint32_t code_point = unicode::decode_utf8(bytes.data() + i, length);
     i += length;
-    if (code_point >= 0x10000) {
-      code_point -= 0x10000;
-      units[out++] = static_cast<Utf16Unit>(0xD800 + (code_point >> 10));
-      units[out++] = static_cast<Utf16Unit>(0xDC00 + (code_point & 0x3FF));
+    if (code_point >= unicode::kFirstSupplementary) {
+      units[out++] = static_cast<Utf16Unit>(unicode::leading_surrogate(code_point));
+      units[out++] = static_cast<Utf16Unit>(unicode::trailing_surrogate(code_point));
     } else {
       units[out++] = static_cast<Utf16Unit>(code_point);
     }
@@ -85,11 +69,11 @@ std::size_t bytes_within_units(std::string_view bytes, std::size_t taken) {
 // A high surrogate at the very end is not counted: its low half may come with the next read.
 std::size_t first_unpaired(std::span<const Utf16Unit> units) {
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (is_high_surrogate(units[i])) {
+    if (unicode::is_leading_surrogate(units[i])) {
       if (i + 1 == units.size()) break;
-      if (!is_low_surrogate(units[i + 1])) return i;
+      if (!unicode::is_trailing_surrogate(units[i + 1])) return i;
       ++i;
-    } else if (is_low_surrogate(units[i])) {
+    } else if (unicode::is_trailing_surrogate(units[i])) {
       return i;
     }
   }
@@ -102,27 +86,15 @@ std::optional<std::size_t> utf16_to_utf8(std::span<const Utf16Unit> units, std::
   std::size_t out = 0;
   for (std::size_t i = 0; i < units.size(); ++i) {
     std::uint32_t code_point = units[i];
-    if (is_high_surrogate(code_point)) {
-      if (i + 1 == units.size() || !is_low_surrogate(units[i + 1])) return std::nullopt;
-      code_point = 0x10000 + ((code_point - 0xD800) << 10) + (units[++i] - 0xDC00u);
-    } else if (is_low_surrogate(code_point)) {
+    if (unicode::is_leading_surrogate(code_point)) {
+      if (i + 1 == units.size() || !unicode::is_trailing_surrogate(units[i + 1])) {
+        return std::nullopt;
+      }
+      code_point = unicode::join_surrogates(code_point, units[++i]);
+    } else if (unicode::is_trailing_surrogate(code_point)) {
       return std::nullopt;
     }
-    if (code_point < 0x80) {
-      bytes[out++] = static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-      bytes[out++] = static_cast<char>(0xC0 | (code_point >> 6));
-      bytes[out++] = static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-      bytes[out++] = static_cast<char>(0xE0 | (code_point >> 12));
-      bytes[out++] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-      bytes[out++] = static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-      bytes[out++] = static_cast<char>(0xF0 | (code_point >> 18));
-      bytes[out++] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-      bytes[out++] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-      bytes[out++] = static_cast<char>(0x80 | (code_point & 0x3F));
-    }
+    out += unicode::encode_utf8(code_point, bytes.data() + out);
   }
   return out;
 }
@@ -179,7 +151,7 @@ Result<std::size_t, StreamError> read_console_input(ConsoleApi& console, Console
     if (unpaired == batch.size()) {
       std::size_t whole = batch.size();
       // The read stopped between the two halves of a pair; the low half comes with the next read.
-      if (whole > 0 && is_high_surrogate(batch[whole - 1])) {
+      if (whole > 0 && unicode::is_leading_surrogate(batch[whole - 1])) {
         state.held = batch[whole - 1];
         --whole;
       }

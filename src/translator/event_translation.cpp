@@ -222,12 +222,7 @@ std::vector<JsonValue> translate_record(const JsonValue& value) {
 Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(std::span<char> text) {
   EventMemberHandler handler;
   if (auto failure = json::read_json(text, handler)) {
-    // A value being decoded in place when reading stopped may hold decoded line feeds, which the
-    // line did not have; flattened, they leave the line count of the failure's position as it was.
-    const std::span<char> decoded = handler.decoded_at_failure();
-    kernels::flatten_line_breaks(decoded.data(), decoded.data() + decoded.size());
-    return Failure{json::make_parse_error(std::string_view(text.data(), text.size()), failure->code,
-                                          failure->offset)};
+    return Failure{json::make_parse_error(failure->code, failure->position)};
   }
   return handler.envelope();
 }

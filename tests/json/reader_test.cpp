@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
+
+#include "json/grammar.h"
 
 namespace kestrilon::json {
 namespace {
@@ -91,6 +95,73 @@ TEST(Reader, RefusesStructuralFaultsAmongWhitespace) {
       {"\r\n [ ] \t", "accepted"},
       {" { \"a\" : [ 1 , true , null , \"x\" , { } , [ ] ] , \"b\" :\n-0.5e3 } ", "accepted"},
   });
+}
+
+// Decodes every string in place and skips every container inside the top-level value, as a reader
+// that keeps only a few members does: the text changes under the grammar as it reads, and skipped
+// containers are read by a grammar of their own.
+class InPlaceSkippingHandler {
+ public:
+  void null_value() {}
+  void boolean_value(bool) {}
+  void number_value(const NumberToken&) {}
+  InPlaceString* string_begin() { return &string_; }
+  void string_end() {}
+  InPlaceString* key_begin() { return &string_; }
+  void key_end() {}
+  bool keeps_container(bool) { return depth_ == 0; }
+  void array_begin() { ++depth_; }
+  void array_end() { --depth_; }
+  void object_begin() { ++depth_; }
+  void object_end() { --depth_; }
+
+ private:
+  InPlaceString string_;
+  int depth_ = 0;
+};
+
+std::string outcome_in_place(const std::string& text) {
+  std::vector<char> bytes(text.begin(), text.end());
+  InPlaceSkippingHandler handler;
+  auto failure = read_json(std::span<char>(bytes), handler);
+  return failure ? make_parse_error(failure->code, failure->position).to_text()
+                 : std::string("accepted");
+}
+
+// The line of a failure counts the raw line feeds before it, which only whitespace can hold, and
+// the one it is reported at; never the line feeds that escapes decode to, in place or not.
+TEST(Reader, PositionsCountRawLineFeedsOnly) {
+  const Refusal rows[] = {
+      {"\"\\n\"\n\nx", "trailing characters at line 3 column 1"},
+      {"[\"\\n\\n\", tr\nue]", "expected ident at line 2 column 0"},
+      {"\"\\n\\q\"", "invalid escape at line 1 column 5"},
+      {"\"\\n\\\n\"", "invalid escape at line 2 column 0"},
+      {"{\"a\":\"\\n\",\"b\":\"\\n\\u12x4\"}", "invalid escape at line 1 column 23"},
+      {"\"\\u\n123\"", "invalid escape at line 2 column 3"},
+      {"\"\\u1\n", "EOF while parsing a string at line 2 column 0"},
+      {"\"\\u\n\n\n", "EOF while parsing a string at line 4 column 0"},
+      {"\"\\ud800\n\"", "unexpected end of hex escape at line 2 column 0"},
+      {"\"\\ud800\\\n", "unexpected end of hex escape at line 2 column 0"},
+      {"\"\\ud800\\u\n\"", "EOF while parsing a string at line 2 column 1"},
+      {"\"\\n\"\n\"", "trailing characters at line 2 column 1"},
+      {"-\n", "invalid number at line 2 column 0"},
+      {"1.\n", "invalid number at line 2 column 0"},
+      {"1e\n", "invalid number at line 2 column 0"},
+      {"1e+\n", "invalid number at line 2 column 0"},
+      {"n\nll", "expected ident at line 2 column 0"},
+      {"\n[\n\"\\n\"\n,\n\"a\nb\"]",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 6 column 0"},
+      {"{\"k\":[\n1,\n\"\\n\"\n],\n\"e\":\"\\n\"\n}\nx", "trailing characters at line 7 column 1"},
+      {"{\"k\":{\"\\n\":\n\"\\n\",\n\"x\":[\n\"\\n\\n\\n\", 1\n 2]}}",
+       "expected `,` or `]` at line 5 column 2"},
+      {"{\n\"k\"\n:\n[[\n[\n]\n]\n,\n{\n\"\\n\"\n:\n\"\\r\\n\"\n}\n,\ntrue\n]\n,\n\"e\"\n:"
+       "\n\"\\n\\u000a\\n\"\n\n}\n\n}",
+       "trailing characters at line 24 column 1"},
+  };
+  for (const Refusal& row : rows) {
+    EXPECT_EQ(outcome(row.text), row.expected) << "text: " << row.text;
+    EXPECT_EQ(outcome_in_place(row.text), row.expected) << "in place: " << row.text;
+  }
 }
 
 TEST(Reader, RefusesStringFaultsAtTheOffendingByte) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/unicode.h"
+
 namespace kestrilon::kernels {
 
 // Found by GoogleTest's printer through the type's namespace, to name a version in messages.
@@ -29,7 +31,8 @@ bool check_exact(std::string_view text) {
 }
 
 // Each shape is checked alone, then at the start, in the middle and at the end of ASCII runs of
-// many lengths, which moves it across every position of the 16- and 8-byte fast paths.
+// 0 to 33 bytes, which moves it across every position of a block of the chosen check: 32 bytes
+// for AVX2, 16 for SSE2 and NEON, an 8-byte word elsewhere.
 void expect_everywhere(std::string_view shape, bool valid) {
   EXPECT_EQ(check_exact(shape), valid) << testing::PrintToString(std::string(shape));
   for (std::size_t before = 0; before <= 33; ++before) {
@@ -92,6 +95,40 @@ TEST(Utf8, RejectsEveryMalformedShape) {
       "\xf0\x28\x8c\xbc",          // second byte of four not a continuation
   };
   for (const char* text : invalid) expect_everywhere(text, false);
+}
+
+// The encoder and the check are written apart; every scalar value's form must pass the check, say
+// its length in its lead byte, and decode to the value again.
+TEST(Utf8, EveryCodePointEncodesToAWellFormedSequence) {
+  std::string all;
+  for (std::uint32_t code_point = 0; code_point <= 0x10FFFF; ++code_point) {
+    if (unicode::is_surrogate(code_point)) continue;
+    char bytes[4];
+    const std::size_t length = unicode::encode_utf8(code_point, bytes);
+    ASSERT_EQ(unicode::sequence_length(static_cast<unsigned char>(bytes[0])), length) << code_point;
+    ASSERT_EQ(unicode::decode_utf8(bytes, length), code_point);
+    all.append(bytes, length);
+  }
+  for (const Utf8Version& version : utf8_versions()) {
+    if (version.available) {
+      EXPECT_TRUE(version.check(all)) << version.name;
+    }
+  }
+}
+
+TEST(Utf8, EverySurrogatePairJoinsToTheCodePointThatSplitsBackIntoIt) {
+  for (std::uint32_t leading = 0xD800; leading <= 0xDBFF; ++leading) {
+    ASSERT_TRUE(unicode::is_leading_surrogate(leading));
+    ASSERT_FALSE(unicode::is_trailing_surrogate(leading));
+    for (std::uint32_t trailing = 0xDC00; trailing <= 0xDFFF; ++trailing) {
+      const std::uint32_t code_point = unicode::join_surrogates(leading, trailing);
+      ASSERT_GE(code_point, 0x10000u);
+      ASSERT_LE(code_point, 0x10FFFFu);
+      ASSERT_EQ(unicode::leading_surrogate(code_point), leading);
+      ASSERT_EQ(unicode::trailing_surrogate(code_point), trailing);
+    }
+  }
+  EXPECT_EQ(unicode::join_surrogates(0xD83D, 0xDE00), 0x1F600u);
 }
 
 TEST(Utf8, LongMixedTextAcrossFastPathBlocks) {

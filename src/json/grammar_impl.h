@@ -1,0 +1,617 @@
+// The rules of the grammar that json/grammar.h states the contract of: how each kind of value is
+// read, where each failure is reported, and the fast paths for compact text. Included by that
+// header, since every reader that brings its own handler instantiates them.
+#pragma once
+
+#include <cassert>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+
+#include "json/grammar.h"
+#include "json/grammar_bytes.h"
+#include "json/parse_error.h"
+#include "kernels/kernels.h"
+#include "support/unicode.h"
+
+namespace kestrilon::json {
+namespace grammar_detail {
+
+inline constexpr int kNestingBudget = 128;
+inline constexpr std::int64_t kMaxExponentValue = 2147483647;
+
+// The raw line feeds passed so far, which only whitespace between tokens can hold: how many, and
+// where the line after the last of them begins. A failure's line and column come from them, so the
+// bytes decoded in place behind the read position never need to be looked at again.
+struct LineCount {
+  std::uint64_t line_feeds = 0;
+  const char* line_start = nullptr;  // nullptr before the first line feed
+};
+
+// A failure as the grammar meets it: its code, where it is reported, and where the bytes begin that
+// were read on the way there without a whitespace skip: the byte it was met at, or a \u group. Only
+// those may hold a raw line feed still to be counted, and none of them has been written over.
+struct Refusal {
+  ParseErrorCode code;
+  const char* at;
+  const char* read_from;
+};
+
+// Reads one text for read_json. The cursor is passed and returned by value so that it stays in a
+// register; a function returns the position after what it read, or nullptr once it has recorded a
+// failure, which every caller passes straight up.
+template <GrammarHandler Handler>
+class Grammar {
+ public:
+  Grammar(std::string_view text, Handler& handler)
+      : begin_(text.data()),
+        end_(text.data() + text.size()),
+        handler_(handler),
+        refusal_{ParseErrorCode::EndInsideValue, end_, end_} {}
+  /// For a text that in-place sinks may decode strings in.
+  Grammar(std::span<char> text, Handler& handler)
+      : begin_(text.data()),
+        end_(text.data() + text.size()),
+        writable_(text.data()),
+        handler_(handler),
+        refusal_{ParseErrorCode::EndInsideValue, end_, end_} {}
+
+  std::optional<ReadFailure> read_text() {
+    const char* p = read_value(begin_);
+    if (p != nullptr) {
+      p = skip_whitespace(p);
+      if (p == end_) return std::nullopt;
+      fail_at(ParseErrorCode::TextAfterValue, p);
+    }
+    pass_line_feeds(refusal_.read_from, refusal_.at);
+    return ReadFailure{refusal_.code, position_at(refusal_.at)};
+  }
+
+ private:
+  using Code = ParseErrorCode;
+
+  template <GrammarHandler>
+  friend class Grammar;
+
+  // A grammar that goes on reading the same text inside a container, with another handler.
+  Grammar(const char* begin, const char* end, char* writable, int budget, LineCount lines,
+          Handler& handler)
+      : begin_(begin),
+        end_(end),
+        writable_(writable),
+        budget_(budget),
+        lines_(lines),
+        handler_(handler) {}
+
+  std::size_t offset_of(const char* byte) const { return static_cast<std::size_t>(byte - begin_); }
+
+  TextPosition position_at(const char* at) const {
+    const std::size_t line_start = lines_.line_start != nullptr ? offset_of(lines_.line_start) : 0;
+    return TextPosition{offset_of(at), lines_.line_feeds, line_start};
+  }
+
+  void pass_line_feed(const char* line_feed) {
+    ++lines_.line_feeds;
+    lines_.line_start = line_feed + 1;
+  }
+
+  void pass_line_feeds(const char* from, const char* to) {
+    for (; from != to; ++from) {
+      if (*from == '\n') pass_line_feed(from);
+    }
+  }
+
+  // Every raw line feed before the bytes read last was whitespace and has been counted; the byte a
+  // failure is met at may be one more, where a string, a literal, an escape or a number goes on.
+  const char* fail_at(Code code, const char* byte) {
+    refusal_ = Refusal{code, byte + 1, byte};
+    return nullptr;
+  }
+  const char* fail_at_end(Code code) {
+    refusal_ = Refusal{code, end_, end_};
+    return nullptr;
+  }
+  // In a \u group, whose bytes are all consumed together.
+  const char* fail_in_group(Code code, const char* group, const char* at) {
+    refusal_ = Refusal{code, at, group};
+    return nullptr;
+  }
+
+  // Compact texts have no whitespace at all, so one comparison rules out most bytes. A line feed,
+  // which no input line holds, is counted out of line.
+  const char* skip_whitespace(const char* p) {
+    while (p != end_ && static_cast<unsigned char>(*p) <= ' ') {
+      if (!grammar_bytes::is_blank(*p)) {
+        if (*p == '\n') return skip_whitespace_from_line_feed(p);
+        break;
+      }
+      ++p;
+    }
+    return p;
+  }
+
+  [[gnu::noinline]] const char* skip_whitespace_from_line_feed(const char* p) {
+    for (; p != end_ && grammar_bytes::is_whitespace(*p); ++p) {
+      if (*p == '\n') pass_line_feed(p);
+    }
+    return p;
+  }
+
+  // Inlined into every container loop, so that a scalar member costs no call; only the containers
+  // recurse. Compact texts have no whitespace between tokens, so it is dealt with out of line,
+  // when the byte where a value should start turns out to be whitespace.
+  [[gnu::always_inline]] const char* read_value(const char* p) {
+    if (p == end_) return fail_at_end(Code::EndInsideValue);
+    // Strings and numbers are most values; they are told apart before the other kinds.
+    const char first = *p;
+    if (first == '"') {
+      p = read_string(p, handler_.string_begin());
+      if (p != nullptr) handler_.string_end();
+      return p;
+    }
+    if (kernels::is_digit(first) || first == '-') return read_number(p);
+    switch (first) {
+      case '{':
+        return read_container<true>(p);
+      case '[':
+        return read_container<false>(p);
+      case 't':
+        p = read_literal(p, "true");
+        if (p != nullptr) handler_.boolean_value(true);
+        return p;
+      case 'f':
+        p = read_literal(p, "false");
+        if (p != nullptr) handler_.boolean_value(false);
+        return p;
+      case 'n':
+        p = read_literal(p, "null");
+        if (p != nullptr) handler_.null_value();
+        return p;
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        return read_value_after_whitespace(p);
+      default:
+        return fail_at(Code::ValueMissing, p);
+    }
+  }
+
+  template <bool kObject>
+  [[gnu::always_inline]] const char* read_container(const char* p) {
+    if constexpr (ChoosesContainers<Handler>) {
+      if (!handler_.keeps_container(kObject)) return skip_container<kObject>(p);
+    }
+    return kObject ? read_object(p) : read_array(p);
+  }
+
+  // Reads a container that the handler has no use for, reporting nothing.
+  template <bool kObject>
+  const char* skip_container(const char* p) {
+    DiscardingHandler discarding;
+    Grammar<DiscardingHandler> inner(begin_, end_, writable_, budget_, lines_, discarding);
+    p = kObject ? inner.read_object(p) : inner.read_array(p);
+    lines_ = inner.lines_;
+    if (p == nullptr) refusal_ = inner.refusal_;
+    return p;
+  }
+
+  // On whitespace where a value should start.
+  [[gnu::noinline]] const char* read_value_after_whitespace(const char* p) {
+    p = skip_whitespace(p);
+    if (p == end_) return fail_at_end(Code::EndInsideValue);
+    return read_value(p);
+  }
+
+  // The first letter has been looked at; each further byte is consumed, then compared.
+  const char* read_literal(const char* p, std::string_view literal) {
+    ++p;
+    for (std::size_t i = 1; i < literal.size(); ++i) {
+      if (p == end_) return fail_at_end(Code::EndInsideValue);
+      if (*p++ != literal[i]) return fail_at(Code::LiteralMisspelt, p - 1);
+    }
+    return p;
+  }
+
+  template <class Sink>
+  static constexpr bool kDiscards = std::is_same_v<Sink, DiscardedString>;
+
+  template <class Sink>
+  static constexpr bool kInPlace = std::is_same_v<Sink, InPlaceString>;
+
+  // The write position of a string decoded in place; `at` is nullptr when it is not kept.
+  struct InPlaceCursor {
+    char* at;
+    friend bool operator==(const InPlaceCursor& cursor, std::nullptr_t) {
+      return cursor.at == nullptr;
+    }
+  };
+
+  // Where the bytes of the string being read go: nowhere for a handler that keeps none; for an
+  // in-place sink, a cursor into the text, which stays in a register; otherwise the sink itself.
+  template <class Sink>
+  using Output = std::conditional_t<kDiscards<Sink>, std::nullptr_t,
+                                    std::conditional_t<kInPlace<Sink>, InPlaceCursor, Sink*>>;
+
+  // Where the plain run from p ends, its bytes handed to `out` unless it is nullptr.
+  template <class Out>
+  [[gnu::always_inline]] const char* take_plain_run(const char* p, Out& out) {
+    if constexpr (std::is_same_v<Out, std::nullptr_t>) {
+      return kernels::find_string_special(p, end_);
+    } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
+      if (out.at == nullptr) return kernels::find_string_special(p, end_);
+      // Until the first escape, every byte is already where it belongs.
+      const char* run_end = out.at == p ? kernels::find_string_special(p, end_)
+                                        : kernels::move_plain_run_back(p, end_, out.at);
+      out.at += run_end - p;
+      return run_end;
+    } else {
+      const char* run_end = kernels::find_string_special(p, end_);
+      if (out != nullptr && run_end != p) out->append(p, static_cast<std::size_t>(run_end - p));
+      return run_end;
+    }
+  }
+
+  // On the opening quote. Decoded bytes go to `sink` unless it is nullptr. The common string, one
+  // plain run and its closing quote, is read here, inlined; the rest in read_string_rest.
+  template <class Sink>
+  [[gnu::always_inline]] const char* read_string(const char* p, Sink* sink) {
+    ++p;
+    Output<Sink> out{};
+    if constexpr (kInPlace<Sink>) {
+      if (sink != nullptr) {
+        assert(writable_ != nullptr && "an in-place sink needs a writable text");
+        out.at = writable_ + (p - begin_);
+        sink->decoded = std::span<char>(out.at, 0);
+        sink->escaped = false;
+      }
+    } else if constexpr (!kDiscards<Sink>) {
+      out = sink;
+    }
+    p = take_plain_run(p, out);
+    if (p != end_ && *p == '"') {
+      if constexpr (kInPlace<Sink>) {
+        if (sink != nullptr) sink->decoded = std::span<char>(sink->decoded.data(), out.at);
+      }
+      return p + 1;
+    }
+    return read_string_rest(p, sink, out);
+  }
+
+  // Hands the bytes an escape yields to the output. `read_position` is where reading goes on after
+  // the escape.
+  template <class Out>
+  [[gnu::always_inline]] static void put_decoded(Out& out, const char* bytes, std::size_t count,
+                                                 const char* read_position) {
+    if constexpr (std::is_same_v<Out, std::nullptr_t>) {
+      return;
+    } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
+      // The bytes after the `count` ones may not have been read yet; a fixed four-byte copy is
+      // taken only where all four lie behind the read position.
+      if (read_position - out.at >= 4) {
+        std::memcpy(out.at, bytes, 4);
+      } else {
+        for (std::size_t i = 0; i < count; ++i) out.at[i] = bytes[i];
+      }
+      out.at += count;
+    } else {
+      out->append(bytes, count);
+    }
+  }
+
+  template <class Out>
+  [[gnu::always_inline]] static void put_code_point(Out& out, std::uint32_t code_point,
+                                                    const char* read_position) {
+    char bytes[4] = {};
+    put_decoded(out, bytes, unicode::encode_utf8(code_point, bytes), read_position);
+  }
+
+  // On the byte that ended a plain run: an escape, a raw control byte, or the end of the text.
+  // `out` is where the next decoded byte goes.
+  template <class Sink>
+  [[gnu::noinline]] const char* read_string_rest(const char* p, Sink* sink, Output<Sink> out) {
+    // An in-place sink learns how far decoding got, also when the string is refused.
+    auto end_decoding = [&] {
+      if constexpr (kInPlace<Sink>) {
+        if (sink != nullptr) sink->decoded = std::span<char>(sink->decoded.data(), out.at);
+      }
+    };
+    for (;;) {
+      if (p == end_) {
+        end_decoding();
+        return fail_at_end(Code::EndInsideString);
+      }
+      char byte = *p++;
+      if (byte == '"') {
+        if constexpr (kInPlace<Sink>) {
+          // Only a string with an escape comes this far and is accepted.
+          if (sink != nullptr) sink->escaped = true;
+        }
+        end_decoding();
+        return p;
+      }
+      if (byte != '\\') {
+        end_decoding();
+        return fail_at(Code::ControlCharacterInString, p - 1);
+      }
+      p = read_escape(p, out);
+      if (p == nullptr) {
+        end_decoding();
+        return nullptr;
+      }
+      p = take_plain_run(p, out);
+    }
+  }
+
+  // After the backslash.
+  template <class Out>
+  [[gnu::always_inline]] const char* read_escape(const char* p, Out& out) {
+    if (p == end_) return fail_at_end(Code::EndInsideString);
+    const char letter = *p++;
+    if (letter == 'u') return read_unicode_escape(p, out);
+    const char plain = grammar_bytes::escaped_byte(letter);
+    if (plain == 0) return fail_at(Code::EscapeInvalid, p - 1);
+    if (out != nullptr) {
+      const char bytes[4] = {plain};
+      put_decoded(out, bytes, 1, p);
+    }
+    return p;
+  }
+
+  // Four bytes after a `u`, consumed together whatever they are; a wrong one is reported at the
+  // fourth. Stores the code unit in `unit`.
+  const char* read_hex_group(const char* p, std::uint32_t& unit) {
+    if (end_ - p < 4) return fail_in_group(Code::EndInsideString, p, end_);
+    const int combined = grammar_bytes::hex_group_value(p);
+    p += 4;
+    if (combined < 0) return fail_in_group(Code::EscapeInvalid, p - 4, p);
+    unit = static_cast<std::uint32_t>(combined);
+    return p;
+  }
+
+  // After `\u`. Case 1: a unit outside the surrogates is the character. Case 2: a trailing
+  // surrogate first is unpaired. Case 3: a leading surrogate must be followed at once by `\u` and a
+  // trailing surrogate; 3a the text ends, 3b no backslash, 3c no `u`, 3d the second unit is no
+  // trailing surrogate.
+  template <class Out>
+  const char* read_unicode_escape(const char* p, Out& out) {
+    std::uint32_t first;
+    p = read_hex_group(p, first);
+    if (p == nullptr) return nullptr;
+    if (!unicode::is_surrogate(first)) {
+      if (out != nullptr) put_code_point(out, first, p);
+      return p;
+    }
+    if (unicode::is_trailing_surrogate(first)) return fail_at(Code::SurrogateUnpaired, p - 1);
+    if (p == end_) return fail_at_end(Code::EndInsideString);
+    if (*p++ != '\\') return fail_at(Code::SurrogatePairIncomplete, p - 1);
+    if (p == end_) return fail_at_end(Code::EndInsideString);
+    if (*p++ != 'u') return fail_at(Code::SurrogatePairIncomplete, p - 1);
+    std::uint32_t second;
+    p = read_hex_group(p, second);
+    if (p == nullptr) return nullptr;
+    if (!unicode::is_trailing_surrogate(second)) return fail_at(Code::SurrogateUnpaired, p - 1);
+    if (out != nullptr) put_code_point(out, unicode::join_surrogates(first, second), p);
+    return p;
+  }
+
+  // True when p is on `expected`; the loops below take that as the compact form's path, which
+  // needs no whitespace skipped and no end check besides this one.
+  bool is_at(const char* p, char expected) const { return p != end_ && *p == expected; }
+
+  enum class Separator { Comma, Close, Failed };
+
+  // After an array element or an object member: on Comma, p is past the `,` that announces the
+  // next one; on Close, it is on the closing bracket. Inlined into both loops, where the compact
+  // form's comma costs one comparison.
+  template <bool kObject>
+  [[gnu::always_inline]] Separator read_separator(const char*& p) {
+    if (is_at(p, ',')) {
+      ++p;
+      return Separator::Comma;
+    }
+    p = skip_whitespace(p);
+    if (p == end_) {
+      fail_at_end(kObject ? Code::EndInsideObject : Code::EndInsideArray);
+      return Separator::Failed;
+    }
+    if (*p == (kObject ? '}' : ']')) return Separator::Close;
+    if (*p != ',') {
+      fail_at(kObject ? Code::ObjectSeparatorMissing : Code::ArraySeparatorMissing, p);
+      return Separator::Failed;
+    }
+    ++p;
+    return Separator::Comma;
+  }
+
+  // On the opening bracket: the budget is taken before the bracket is consumed, so the bracket
+  // that would exhaust it is the one refused. Moves p past the bracket and any whitespace, to a
+  // byte that the text must still have; false after a failure.
+  template <bool kObject>
+  [[gnu::always_inline]] bool open_container(const char*& p) {
+    if (--budget_ == 0) {
+      fail_at(Code::NestingTooDeep, p);
+      return false;
+    }
+    ++p;
+    if constexpr (kObject) {
+      handler_.object_begin();
+    } else {
+      handler_.array_begin();
+    }
+    p = skip_whitespace(p);
+    if (p == end_) {
+      fail_at_end(kObject ? Code::EndInsideObject : Code::EndInsideArray);
+      return false;
+    }
+    return true;
+  }
+
+  [[gnu::noinline]] const char* read_array(const char* p) {
+    if (!open_container<false>(p)) return nullptr;
+    if (*p != ']') {
+      for (;;) {
+        p = read_value(p);
+        if (p == nullptr) return nullptr;
+        const Separator separator = read_separator<false>(p);
+        if (separator == Separator::Close) break;
+        if (separator == Separator::Failed) return nullptr;
+        // After the comma: whitespace, then the next value, which read_value reads; only the
+        // close that would follow it needs a look here.
+        if (p == end_ || *p == ']' || grammar_bytes::is_whitespace(*p)) {
+          p = skip_whitespace(p);
+          if (p == end_) return fail_at_end(Code::EndInsideValue);
+          if (*p == ']') return fail_at(Code::CommaBeforeClose, p);
+        }
+      }
+    }
+    ++budget_;
+    handler_.array_end();
+    return p + 1;
+  }
+
+  [[gnu::noinline]] const char* read_object(const char* p) {
+    if (!open_container<true>(p)) return nullptr;
+    if (*p != '}') {
+      if (*p != '"') return fail_at(Code::KeyNotString, p);
+      for (;;) {
+        p = read_string(p, handler_.key_begin());
+        if (p == nullptr) return nullptr;
+        handler_.key_end();
+        if (!is_at(p, ':')) {
+          p = skip_whitespace(p);
+          if (p == end_) return fail_at_end(Code::EndInsideObject);
+          if (*p != ':') return fail_at(Code::ColonMissing, p);
+        }
+        p = read_value(p + 1);
+        if (p == nullptr) return nullptr;
+        const Separator separator = read_separator<true>(p);
+        if (separator == Separator::Close) break;
+        if (separator == Separator::Failed) return nullptr;
+        if (!is_at(p, '"')) {
+          p = skip_whitespace(p);
+          if (p == end_) return fail_at_end(Code::EndInsideValue);
+          if (*p == '}') return fail_at(Code::CommaBeforeClose, p);
+          if (*p != '"') return fail_at(Code::KeyNotString, p);
+        }
+      }
+    }
+    ++budget_;
+    handler_.object_end();
+    return p + 1;
+  }
+
+  bool is_digit_at(const char* p) const { return p != end_ && kernels::is_digit(*p); }
+
+  // On the `-` or the first digit. The numeral ends at the first byte that cannot continue it,
+  // which is left for the caller to judge.
+  //
+  // The range test needs only the numeral's magnitude m, with its value in [10^(m-1), 10^m): the
+  // count of integer digits, or minus the zeros that lead the fraction of 0.000ddd, plus the
+  // exponent. That is the digit count of the significand plus the decimal exponent, which the
+  // value itself is built from (to_json_number).
+  [[gnu::always_inline]] const char* read_number(const char* p) {
+    const char* start = p;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    if (p == end_) return fail_at_end(Code::EndInsideValue);
+    const char* integer_begin = p;
+    char first = *p++;
+    if (!kernels::is_digit(first)) return fail_at(Code::NumberInvalid, p - 1);
+    if (first == '0') {
+      if (is_digit_at(p)) return fail_at(Code::NumberInvalid, p);
+    } else {
+      p = kernels::find_non_digit(p, end_);
+    }
+    bool nonzero = first != '0';
+    std::int64_t magnitude = nonzero ? p - integer_begin : 0;
+    bool integer = true;
+
+    if (p != end_ && *p == '.') {
+      integer = false;
+      ++p;
+      if (p == end_) return fail_at_end(Code::EndInsideValue);
+      if (!kernels::is_digit(*p)) return fail_at(Code::NumberInvalid, p);
+      const char* fraction_begin = p;
+      p = kernels::find_non_digit(p, end_);
+      if (!nonzero) {
+        const char* digit = fraction_begin;
+        while (digit != p && *digit == '0') ++digit;
+        nonzero = digit != p;
+        magnitude = fraction_begin - digit;
+      }
+    }
+
+    bool zero = false;
+    if (p != end_ && (*p == 'e' || *p == 'E')) {
+      integer = false;
+      ++p;
+      bool negative_exponent = false;
+      if (p != end_ && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
+      if (p == end_) return fail_at_end(Code::EndInsideValue);
+      char digit = *p++;
+      if (!kernels::is_digit(digit)) return fail_at(Code::NumberInvalid, p - 1);
+      std::int64_t exponent_value = digit - '0';
+      while (is_digit_at(p)) {
+        std::int64_t next = exponent_value * 10 + (*p++ - '0');
+        if (next > kMaxExponentValue) {
+          // An exponent beyond 32 bits: overflow for a non-zero numeral scaled up, else zero.
+          if (nonzero && !negative_exponent) return fail_at(Code::NumberOutsideRange, p - 1);
+          p = kernels::find_non_digit(p, end_);
+          zero = true;
+          break;
+        }
+        exponent_value = next;
+      }
+      magnitude += negative_exponent ? -exponent_value : exponent_value;
+    }
+
+    NumberToken token{std::string_view(start, static_cast<std::size_t>(p - start)), negative,
+                      integer, zero};
+    if (nonzero && !zero && !fits_in_double(token, magnitude)) {
+      return fail_at(Code::NumberOutsideRange, p - 1);
+    }
+    handler_.number_value(token);
+    return p;
+  }
+
+  // Below 10^308 the value is finite, from 10^309 on it rounds to infinity, and only in between
+  // does the exact rounding decide.
+  static bool fits_in_double(const NumberToken& token, std::int64_t magnitude) {
+    if (magnitude <= 308) return true;
+    if (magnitude >= 310) return false;
+    double value;
+    auto result =
+        std::from_chars(token.numeral.data(), token.numeral.data() + token.numeral.size(), value);
+    return result.ec == std::errc{};
+  }
+
+  const char* begin_;
+  const char* end_;
+  char* writable_ = nullptr;  // begin_, when the text may be written to
+  int budget_ = kNestingBudget;
+  LineCount lines_;
+  Handler& handler_;
+  // Set by every failure before it is read; a grammar for a container leaves it unset until then.
+  Refusal refusal_;
+};
+
+}  // namespace grammar_detail
+
+template <GrammarHandler Handler>
+std::optional<ReadFailure> read_json(std::string_view text, Handler& handler) {
+  return grammar_detail::Grammar<Handler>(text, handler).read_text();
+}
+
+template <GrammarHandler Handler>
+std::optional<ReadFailure> read_json(std::span<char> text, Handler& handler) {
+  return grammar_detail::Grammar<Handler>(text, handler).read_text();
+}
+
+}  // namespace kestrilon::json

@@ -50,12 +50,6 @@ class EventMemberHandler {
   void string_end() {
     if (open_ != nullptr) close();
   }
-  /// The bytes decoded of the name or value that was being decoded when reading failed, if the
-  /// failure came inside one.
-  std::span<char> decoded_at_failure() const {
-    return open_ != nullptr ? open_->decoded : std::span<char>();
-  }
-
   json::InPlaceString* key_begin() {
     if (!at_top_member()) return nullptr;
     return open(key_);
@@ -102,9 +96,10 @@ class EventMemberHandler {
     open_ = &string;
     return open_;
   }
-  // A decoded line break is a byte the line did not have there; as a space it can neither move
-  // the line and column of a later failure nor change how a name or value compares with "type",
-  // "envelope" or "event". Only escapes yield line breaks.
+  // The envelope is handed over with its line breaks already spaces, as the text record wants it.
+  // Flattening every escaped name and value alike is as cheap as picking the envelope out, and a
+  // space compares with "type", "envelope" or "event" exactly as a line break would. Only escapes
+  // yield line breaks.
   void close() {
     if (open_->escaped) {
       kernels::flatten_line_breaks(open_->decoded.data(),

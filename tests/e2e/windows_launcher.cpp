@@ -56,8 +56,8 @@ HANDLE closed_handle() {
   return handle;
 }
 
-bool make_handle(const char* spec, DWORD which, HANDLE& handle) {
-  const std::string kind = spec;
+bool make_handle(const char* requested, DWORD which, HANDLE& handle) {
+  const std::string kind = requested;
   if (kind == "inherit") {
     HANDLE own = GetStdHandle(which);
     if (own == nullptr || own == INVALID_HANDLE_VALUE) {
@@ -90,7 +90,7 @@ bool make_handle(const char* spec, DWORD which, HANDLE& handle) {
                          &inheritable, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     return handle != INVALID_HANDLE_VALUE;
   }
-  std::fprintf(stderr, "launcher: unknown handle kind %s\n", spec);
+  std::fprintf(stderr, "launcher: unknown handle kind %s\n", requested);
   return false;
 }
 

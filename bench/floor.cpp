@@ -1,6 +1,10 @@
-// The floor for an event stream and for one event's latency: the system calls of the filter and
-// no JSON at all. Lines are found with memchr in large reads; for every line that is not empty,
-// four fixed records go out with one write each, as an event line's records do.
+// The floor for every workload and for one event's latency: the system calls of the filter and
+// no JSON at all. Lines are found with memchr in large reads; a line whose bytes hold "event"
+// (memmem, nothing parsed) gets four fixed records, with one write each, as an event
+// line's records do. Every other line is passed over. So on a stream without events it costs
+// what reading and splitting the lines cost, and on one of events what their writes add.
+
+#include <string.h>
 
 #include <cstddef>
 #include <string_view>
@@ -16,11 +20,15 @@ constexpr std::string_view kRecords[] = {
     "{\"commit\":true}\n",
 };
 
+constexpr std::string_view kEventMark = "\"event\"";
+
 }  // namespace
 
 int main() {
   return kestrilon::bench::for_each_line(0, [](std::string_view line, std::size_t) {
-    if (line.empty()) return true;
+    if (::memmem(line.data(), line.size(), kEventMark.data(), kEventMark.size()) == nullptr) {
+      return true;
+    }
     for (std::string_view record : kRecords) {
       if (!kestrilon::bench::write_all(1, record)) return false;
     }

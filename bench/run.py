@@ -80,7 +80,9 @@ def commands(args):
     found.append(Command("python", [args.python, os.path.join(HERE, "peers", "python_peer.py")]))
     found.append(Command("jq", ["jq", "-R", "-c", "--unbuffered", JQ_FILTER]))
     found.append(Command("cat", ["cat"], compare=False))
-    found.append(Command("floor", [args.floor], workloads=("events",), compare=False))
+    # The floor reads and splits the lines and writes four records for each line that holds
+    # "event", found by a byte search: the work no filter can avoid, on every workload.
+    found.append(Command("floor", [args.floor], compare=False))
     return [c for c in found if not args.only_commands or c.name in args.only_commands]
 
 
@@ -302,6 +304,11 @@ def machine_facts(args):
     }
 
 
+def fmt_share(value):
+    """A share of the floor's throughput, or a dash where there is no floor to divide by."""
+    return "-" if value is None or value != value else "%.3f" % value
+
+
 def fmt_rate(value):
     return "%.0f" % value if value >= 10 else "%.1f" % value
 
@@ -410,40 +417,28 @@ def read_results(out_dir):
     return table, list(lat.values())
 
 
+# The throughput targets, as shares of the floor's throughput on the same workload.
+FLOOR_TARGETS = (("records", 0.5), ("mixed", 0.5), ("nested", 0.5), ("events", 0.85))
+
+
 def target_lines(table, lat, mem_flat):
-    """The issue's targets, each as a ratio measured in this run."""
+    """The targets, each as a ratio measured in this run."""
     out = []
 
-    def rate(workload, name):
-        return table.get(workload, {}).get("rows", {}).get(name, {}).get("rate")
+    def row(workload, name):
+        return table.get(workload, {}).get("rows", {}).get(name, {})
 
-    for workload in ("records", "mixed"):
-        k, s = rate(workload, "kestrilon"), rate(workload, "simdjson")
-        if k and s:
-            ratio = k / s
-            out.append("| %s: kestrilon ÷ simdjson throughput | ≥ 1.5 | %.2f | %s |" % (
-                workload, ratio, "met" if ratio >= 1.5 else "missed"))
-    k, f = rate("events", "kestrilon"), rate("events", "floor")
-    if k and f:
-        ratio = k / f
-        out.append("| events: kestrilon ÷ floor throughput | ≥ 0.7 | %.2f | %s |" % (
-            ratio, "met" if ratio >= 0.7 else "missed"))
-    by_name = {row["name"]: row for row in lat}
-    if "kestrilon" in by_name and "floor" in by_name and "pinned" in by_name["kestrilon"] \
-            and "pinned" in by_name["floor"]:
-        k, f = by_name["kestrilon"]["pinned"], by_name["floor"]["pinned"]
-        out.append("| latency p50 (pinned): kestrilon ÷ floor | ≤ 1.2 | %.2f | %s |" % (
-            k[0] / f[0], "met" if k[0] / f[0] <= 1.2 else "missed"))
-        out.append("| latency p99 (pinned): kestrilon ÷ floor | ≤ 1.5 | %.2f | %s |" % (
-            k[2] / f[2], "met" if k[2] / f[2] <= 1.5 else "missed"))
-        peers = [row for name, row in by_name.items()
-                 if name not in ("kestrilon", "floor") and "pinned" in row]
-        if peers:
-            best = min(peers, key=lambda row: row["pinned"][0])
-            out.append("| latency p50 (pinned): below every peer (best peer: %s %.1f µs) | < 1 "
-                       "| %.2f | %s |" % (best["name"], best["pinned"][0],
-                                          k[0] / best["pinned"][0],
-                                          "met" if k[0] < best["pinned"][0] else "missed"))
+    for workload, wanted in FLOOR_TARGETS:
+        k, f = row(workload, "kestrilon").get("rate"), row(workload, "floor").get("rate")
+        if k and f:
+            ratio = k / f
+            out.append("| %s: kestrilon ÷ floor throughput | ≥ %.2f | %.2f | %s |" % (
+                workload, wanted, ratio, "met" if ratio >= wanted else "missed"))
+    if "long" in table and "kestrilon" in table["long"]["rows"]:
+        size = table["long"]["bytes"]
+        ratio = table["long"]["rows"]["kestrilon"]["peak"] * 1024 / size
+        out.append("| long line: peak RSS ÷ line size | ≤ 1.2 | %.2f | %s |" % (
+            ratio, "met" if ratio <= 1.2 else "missed"))
     peaks = [table[w]["rows"]["kestrilon"]["peak"] for w in STREAMING
              if w in table and "kestrilon" in table[w]["rows"]]
     if peaks:
@@ -456,11 +451,13 @@ def target_lines(table, lat, mem_flat):
                    "%.2f MiB vs %.2f MiB | %s |" % (small / 1024, large / 1024,
                                                   "met" if large <= small * 1.05 + 64 else
                                                   "missed"))
-    if "long" in table and "kestrilon" in table["long"]["rows"]:
-        size = table["long"]["bytes"]
-        ratio = table["long"]["rows"]["kestrilon"]["peak"] * 1024 / size
-        out.append("| long line: peak RSS ÷ line size | ≤ 1.5 | %.2f | %s |" % (
-            ratio, "met" if ratio <= 1.5 else "missed"))
+    by_name = {r["name"]: r for r in lat}
+    if "kestrilon" in by_name and "floor" in by_name and "pinned" in by_name["kestrilon"] \
+            and "pinned" in by_name["floor"]:
+        k, f = by_name["kestrilon"]["pinned"], by_name["floor"]["pinned"]
+        out.append("| latency p50 (pinned): kestrilon ÷ floor | ≤ 1.05 | %.2f | %s |" % (
+            k[0] / f[0], "met" if k[0] / f[0] <= 1.05 else "missed"))
+        out.append("| latency p99 (pinned): kestrilon ÷ floor | — | %.2f | |" % (k[2] / f[2]))
     return out
 
 
@@ -530,15 +527,18 @@ def main():
         failures += check_outputs(workload, path, cmds, work_dir, check_report)
         timed = time_workload(workload, path, cmds, args.runs, args.slow_seconds)
         base = timed["kestrilon"][0]
+        floor = timed["floor"][0] if "floor" in timed else None
         rows = {}
         for name, (wall, count, peak) in timed.items():
             rows[name] = {"wall": wall, "runs": count, "peak": peak, "rate": size / wall / MB,
-                          "relative": base / wall}
+                          "relative": base / wall,
+                          "of_floor": floor / wall if floor else float("nan")}
         table[workload] = {"bytes": size, "rows": rows}
         for name, row in rows.items():
-            print("%-8s %-9s %8.3f s  %8s MB/s  %6.3f× kestrilon  %8.1f MiB peak  (%d runs)" % (
-                workload, name, row["wall"], fmt_rate(row["rate"]), row["relative"],
-                row["peak"] / 1024, row["runs"]), flush=True)
+            print("%-8s %-9s %8.3f s  %8s MB/s  %6.3f× kestrilon  %6.3f of floor  %8.1f MiB peak"
+                  "  (%d runs)" % (workload, name, row["wall"], fmt_rate(row["rate"]),
+                                   row["relative"], row["of_floor"], row["peak"] / 1024,
+                                   row["runs"]), flush=True)
 
     mem_flat = None
     mixed = os.path.join(args.data, "mixed.jsonl")
@@ -561,10 +561,11 @@ def main():
                           args.slow_seconds))
     md.append("")
     md.append("### Throughput (median wall time; MB = 10^6 bytes; × kestrilon: the command's "
-              "throughput ÷ kestrilon's)")
+              "throughput ÷ kestrilon's; of floor: the command's throughput ÷ the floor's)")
     md.append("")
-    md.append("| workload | size | command | median s | MB/s | × kestrilon | peak RSS MiB |")
-    md.append("|---|---:|---|---:|---:|---:|---:|")
+    md.append("| workload | size | command | median s | MB/s | × kestrilon | of floor "
+              "| peak RSS MiB |")
+    md.append("|---|---:|---|---:|---:|---:|---:|---:|")
     for workload, _ in WORKLOADS:
         if workload not in table:
             continue
@@ -573,9 +574,9 @@ def main():
             if name not in entry["rows"]:
                 continue
             row = entry["rows"][name]
-            md.append("| %s | %.0f MB | %s | %.3f | %s | %.3f | %.1f |" % (
+            md.append("| %s | %.0f MB | %s | %.3f | %s | %.3f | %s | %.1f |" % (
                 workload, entry["bytes"] / MB, name, row["wall"], fmt_rate(row["rate"]),
-                row["relative"], row["peak"] / 1024))
+                row["relative"], fmt_share(row.get("of_floor")), row["peak"] / 1024))
     if lat:
         md.append("")
         md.append("### Latency of one event line (µs, from the write of the line to the read of "

@@ -88,6 +88,7 @@ template <class Replace>
       out[at] = *plain;
       continue;
     }
+    // Six bytes, the longest escape, are copied whatever its length, and it counts at its own.
     const std::string_view escape = escape_for(byte);
     std::memcpy(out + at, escape.data(), 6);
     out += escape.size() - 1;
@@ -139,8 +140,8 @@ template <class Replace>
 void append_escaped(std::string_view text, RecordBuffer& out, Replace replace) {
   constexpr std::size_t kBlock = kernels::kSpecialMaskBlock;
   // Six bytes is the longest escape, so the text can grow at most six times over; a block's
-  // copy may reach 16 bytes past the escaped bytes.
-  out.reserve_more(6 * text.size() + 16);
+  // copy may reach a block past the escaped bytes.
+  out.reserve_more(6 * text.size() + kBlock);
   const char* p = text.data();
   const char* end = text.data() + text.size();
   char* tail = out.tail();

@@ -8,6 +8,7 @@
 // chosen when the program starts, in kernels/utf8.cpp: AVX2 where the processor has it.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -42,14 +43,15 @@ inline const char* find_string_special(const char* p, const char* end) {
   return vector::find_string_special(p, end);
 }
 
-/// The same, copying the bytes before it to `out`, which needs room for end - p + 16 bytes: up to
-/// 16 bytes past the run may be written.
-inline const char* copy_plain_run(const char* p, const char* end, char* out) {
-  return vector::copy_plain_run(p, end, out);
+/// Bit i set where byte i of the kSpecialMaskBlock bytes at `block` is string-special, the other
+/// bits clear: the escaper's view of a whole block at once.
+inline std::uint32_t string_special_mask(const char* block) {
+  return vector::string_special_mask(block);
 }
 
-/// The same for an `out` at or before p in the same text: exactly the run is written, each byte
-/// only once it has been read, so the bytes between the run's copy and p stay as they were.
+/// The first string-special byte in [p, end), or `end`, copying the run before it to an `out` at or
+/// before p in the same text: exactly the run is written, each byte only once it has been read, so
+/// the bytes between the run's copy and p stay as they were.
 inline const char* move_plain_run_back(const char* p, const char* end, char* out) {
   return vector::move_plain_run_back(p, end, out);
 }

@@ -40,6 +40,16 @@ inline uint8x16_t string_special(uint8x16_t chunk) {
 
 }  // namespace detail
 
+inline std::uint32_t string_special_mask(const char* block) {
+  // Each byte's flag weighted by its bit in a half's byte of the mask; the sum across a half
+  // gathers them, as NEON has no byte mask move.
+  constexpr uint8x16_t kWeights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t weighted =
+      vandq_u8(detail::string_special(vld1q_u8(detail::bytes(block))), kWeights);
+  return std::uint32_t{vaddv_u8(vget_low_u8(weighted))} |
+         std::uint32_t{vaddv_u8(vget_high_u8(weighted))} << 8;
+}
+
 inline const char* find_string_special(const char* p, const char* end) {
   while (end - p >= 16) {
     const uint8x16_t special = detail::string_special(vld1q_u8(detail::bytes(p)));
@@ -47,19 +57,6 @@ inline const char* find_string_special(const char* p, const char* end) {
     p += 16;
   }
   return scalar::find_string_special(p, end);
-}
-
-/// Whole blocks at a time, so `out` may receive up to 15 bytes past the run.
-inline const char* copy_plain_run(const char* p, const char* end, char* out) {
-  while (end - p >= 16) {
-    const uint8x16_t chunk = vld1q_u8(detail::bytes(p));
-    vst1q_u8(detail::bytes(out), chunk);
-    const uint8x16_t special = detail::string_special(chunk);
-    if (vmaxvq_u8(special) != 0) return p + detail::first_set(special);
-    p += 16;
-    out += 16;
-  }
-  return scalar::copy_plain_run(p, end, out);
 }
 
 /// Exactly the run, to an `out` at or before p in the same text: each block is written only once

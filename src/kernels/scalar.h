@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace kestrilon::kernels {
@@ -19,6 +20,9 @@ constexpr char flattened(char c) {
   return c == '\r' || c == '\n' ? ' ' : c;
 }
 
+/// The bytes that string_special_mask looks at together.
+inline constexpr std::size_t kSpecialMaskBlock = 16;
+
 constexpr bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -30,13 +34,17 @@ inline const char* find_string_special(const char* p, const char* end) {
   return p;
 }
 
-inline const char* copy_plain_run(const char* p, const char* end, char* out) {
-  while (p != end && !is_string_special(*p)) *out++ = *p++;
-  return p;
+inline std::uint32_t string_special_mask(const char* block) {
+  std::uint32_t mask = 0;
+  for (std::size_t i = 0; i < kSpecialMaskBlock; ++i) {
+    if (is_string_special(block[i])) mask |= std::uint32_t{1} << i;
+  }
+  return mask;
 }
 
 inline const char* move_plain_run_back(const char* p, const char* end, char* out) {
-  return copy_plain_run(p, end, out);
+  while (p != end && !is_string_special(*p)) *out++ = *p++;
+  return p;
 }
 
 inline void flatten_line_breaks(char* begin, char* end) {

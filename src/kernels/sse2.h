@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "kernels/prefix_masks.h"
 #include "kernels/scalar.h"
@@ -16,28 +17,27 @@ namespace detail {
 // How a scan hands on the plain bytes it passes.
 enum class RunCopy {
   None,  // not at all
-  // Whole blocks at a time, so `out` may receive up to 15 bytes past the run.
-  WholeBlocks,
   // Exactly the run, to an `out` at or before p in the same text: each block is written only
   // once it has been read, and no byte past the run's copy changes.
   ExactRun,
 };
 
+// One bit for each byte of `chunk`, in memory order, set where the byte is string-special.
+inline std::uint32_t string_special_bits(__m128i chunk) {
+  const __m128i control_limit = _mm_set1_epi8(0x1F);
+  // max(byte, 0x1F) == 0x1F exactly for the unsigned bytes 0x00 to 0x1F.
+  const __m128i special =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')),
+                                _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))),
+                   _mm_cmpeq_epi8(_mm_max_epu8(chunk, control_limit), control_limit));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(special));
+}
+
 template <RunCopy kCopy>
 inline const char* scan_plain(const char* p, const char* end, char* out) {
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control_limit = _mm_set1_epi8(0x1F);
   while (end - p >= 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if constexpr (kCopy == RunCopy::WholeBlocks) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
-    }
-    // max(byte, 0x1F) == 0x1F exactly for the unsigned bytes 0x00 to 0x1F.
-    __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
-                     _mm_cmpeq_epi8(_mm_max_epu8(chunk, control_limit), control_limit));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const std::uint32_t mask = string_special_bits(chunk);
     if (mask != 0) {
       const auto run = static_cast<std::size_t>(__builtin_ctz(mask));
       // Only the run itself: whatever lies between the written and the read position must be
@@ -54,26 +54,27 @@ inline const char* scan_plain(const char* p, const char* end, char* out) {
       }
       return p + run;
     }
-    if constexpr (kCopy == RunCopy::ExactRun)
+    if constexpr (kCopy == RunCopy::ExactRun) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+      out += 16;
+    }
     p += 16;
-    if constexpr (kCopy != RunCopy::None) out += 16;
   }
   if constexpr (kCopy == RunCopy::None) {
     return scalar::find_string_special(p, end);
   } else {
-    return scalar::copy_plain_run(p, end, out);
+    return scalar::move_plain_run_back(p, end, out);
   }
 }
 
 }  // namespace detail
 
-inline const char* find_string_special(const char* p, const char* end) {
-  return detail::scan_plain<detail::RunCopy::None>(p, end, nullptr);
+inline std::uint32_t string_special_mask(const char* block) {
+  return detail::string_special_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)));
 }
 
-inline const char* copy_plain_run(const char* p, const char* end, char* out) {
-  return detail::scan_plain<detail::RunCopy::WholeBlocks>(p, end, out);
+inline const char* find_string_special(const char* p, const char* end) {
+  return detail::scan_plain<detail::RunCopy::None>(p, end, nullptr);
 }
 
 inline const char* move_plain_run_back(const char* p, const char* end, char* out) {

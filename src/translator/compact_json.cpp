@@ -4,40 +4,6 @@
 #include <cstring>
 
 namespace kestrilon::translator {
-namespace {
-
-struct EscapeTable {
-  // Each entry holds its length in the first byte, then up to six bytes of the escape.
-  std::array<std::array<char, 7>, 256> entries{};
-
-  constexpr EscapeTable() {
-    constexpr char kHex[] = "0123456789abcdef";
-    for (int byte = 0; byte < 0x20; ++byte) {
-      entries[static_cast<std::size_t>(byte)] = {
-          6, '\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
-    }
-    set('"', "\\\"");
-    set('\\', "\\\\");
-    set('\b', "\\b");
-    set('\t', "\\t");
-    set('\n', "\\n");
-    set('\f', "\\f");
-    set('\r', "\\r");
-  }
-
-  constexpr void set(char byte, const char (&escape)[3]) {
-    entries[static_cast<unsigned char>(byte)] = {2, escape[0], escape[1]};
-  }
-};
-
-constexpr EscapeTable kEscapes;
-
-}  // namespace
-
-std::string_view escape_for(unsigned char byte) {
-  const auto& entry = kEscapes.entries[byte];
-  return {entry.data() + 1, static_cast<std::size_t>(entry[0])};
-}
 
 std::string_view number_text(const json::JsonNumber& number, NumberText& buffer) {
   char* begin = buffer.data();

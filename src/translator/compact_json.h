@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -21,9 +23,42 @@ using NumberText = std::array<char, 32>;
 /// form that reads back to the same double, with ".0" added where it would read back as an integer.
 std::string_view number_text(const json::JsonNumber& number, NumberText& buffer);
 
+namespace detail {
+
+struct EscapeTable {
+  // Each entry holds its length in the first byte, then up to six bytes of the escape.
+  std::array<std::array<char, 7>, 256> entries{};
+
+  constexpr EscapeTable() {
+    constexpr char kHex[] = "0123456789abcdef";
+    for (int byte = 0; byte < 0x20; ++byte) {
+      entries[static_cast<std::size_t>(byte)] = {
+          6, '\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+    }
+    set('"', "\\\"");
+    set('\\', "\\\\");
+    set('\b', "\\b");
+    set('\t', "\\t");
+    set('\n', "\\n");
+    set('\f', "\\f");
+    set('\r', "\\r");
+  }
+
+  constexpr void set(char byte, const char (&escape)[3]) {
+    entries[static_cast<unsigned char>(byte)] = {2, escape[0], escape[1]};
+  }
+};
+
+inline constexpr EscapeTable kEscapes;
+
+}  // namespace detail
+
 /// The escape for a string byte that needs one (quotation mark, backslash, 0x00 to 0x1F), or an
-/// empty view for a byte that is copied unchanged.
-std::string_view escape_for(unsigned char byte);
+/// empty view for a byte that is copied unchanged. Six bytes can always be read from its start.
+inline std::string_view escape_for(unsigned char byte) {
+  const auto& entry = detail::kEscapes.entries[byte];
+  return {entry.data() + 1, static_cast<std::size_t>(entry[0])};
+}
 
 /// Hands the compact JSON text of `value` to `put` (a callable taking std::string_view and
 /// returning bool) in pieces: punctuation, runs of unescaped string bytes, single escapes. Stops
@@ -36,31 +71,88 @@ std::string compact_json(const json::JsonValue& value);
 
 // ---------------------------------------------------------------------------------------------
 
+namespace detail {
+
+/// Escapes the string-special bytes of a block already copied to `out` as it is, byte i at
+/// out + i, and returns where byte 0 stands after them: each escape longer than its byte moves the
+/// rest of the block along by the difference, copying it again from `block`. `special` marks the
+/// bytes to escape; kSpecialMaskBlock bytes can be read past each of them in `block`, and `out`
+/// has room for as many past each escape.
+template <class Replace>
+[[gnu::always_inline]] inline char* escape_marked(const char* block, std::uint32_t special,
+                                                  char* out, Replace& replace) {
+  for (; special != 0; special &= special - 1) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(special));
+    const auto byte = static_cast<unsigned char>(block[at]);
+    if (std::optional<char> plain = replace(byte)) {
+      out[at] = *plain;
+      continue;
+    }
+    // Six bytes, the longest escape, are copied whatever its length, and it counts at its own.
+    const std::string_view escape = escape_for(byte);
+    std::memcpy(out + at, escape.data(), 6);
+    out += escape.size() - 1;
+    std::memcpy(out + at + 1, block + at + 1, kernels::kSpecialMaskBlock);
+  }
+  return out;
+}
+
+/// Escapes the kSpecialMaskBlock bytes at `block` to `out`, of which the first `size` count, and
+/// returns past them; two blocks can be read from `block`.
+template <class Replace>
+[[gnu::always_inline]] inline char* escape_block(const char* block, std::size_t size, char* out,
+                                                 Replace& replace) {
+  const std::uint32_t special = kernels::string_special_mask(block);
+  std::memcpy(out, block, kernels::kSpecialMaskBlock);
+  if (special != 0) out = escape_marked(block, special, out, replace);
+  return out + size;
+}
+
+/// Escapes the last bytes of a text, [p, end), fewer than two blocks but at least one byte, to
+/// `out` and returns past them. They go through a copy padded with spaces, which need no escape,
+/// so that whole blocks can be read.
+template <class Replace>
+[[gnu::always_inline]] inline char* escape_last_blocks(const char* p, const char* end, char* out,
+                                                       Replace& replace) {
+  constexpr std::size_t kBlock = kernels::kSpecialMaskBlock;
+  const auto rest = static_cast<std::size_t>(end - p);
+  char last[3 * kBlock];
+  std::memset(last, ' ', sizeof last);
+  if (rest < kBlock) {
+    std::memcpy(last, p, rest);
+    return escape_block(last, rest, out, replace);
+  }
+  // Two copies of a whole block, overlapping as far as needed, rather than one of any length.
+  std::memcpy(last, p, kBlock);
+  std::memcpy(last + rest - kBlock, end - kBlock, kBlock);
+  out = escape_block(last, kBlock, out, replace);
+  if (rest == kBlock) return out;
+  return escape_block(last + kBlock, rest - kBlock, out, replace);
+}
+
+}  // namespace detail
+
 /// Appends the escaped bytes of `text`, without the quotation marks, to `out`: the same bytes as
 /// the pieces of write_compact_json, in one pass. Each byte that needs an escape is first offered
 /// to `replace` (unsigned char -> std::optional<char>), which may give a plain byte to write in
 /// its place.
 template <class Replace>
 void append_escaped(std::string_view text, RecordBuffer& out, Replace replace) {
-  // Six bytes is the longest escape, so the text can grow at most six times over.
-  out.reserve_more(6 * text.size() + 16);
+  constexpr std::size_t kBlock = kernels::kSpecialMaskBlock;
+  // Six bytes is the longest escape, so the text can grow at most six times over; a block's
+  // copy may reach a block past the escaped bytes.
+  out.reserve_more(6 * text.size() + kBlock);
   const char* p = text.data();
   const char* end = text.data() + text.size();
-  for (;;) {
-    const char* special = kernels::copy_plain_run(p, end, out.tail());
-    out.commit(static_cast<std::size_t>(special - p));
-    if (special == end) return;
-    auto byte = static_cast<unsigned char>(*special);
-    if (std::optional<char> plain = replace(byte)) {
-      *out.tail() = *plain;
-      out.commit(1);
-    } else {
-      // The escape is copied six bytes at a time and then counted at its own length.
-      std::memcpy(out.tail(), escape_for(byte).data(), 6);
-      out.commit(escape_for(byte).size());
-    }
-    p = special + 1;
+  char* tail = out.tail();
+  // A block may read the block after it too (escape_marked), so the last bytes, fewer than two
+  // blocks, are escaped from a copy.
+  while (static_cast<std::size_t>(end - p) >= 2 * kBlock) {
+    tail = detail::escape_block(p, kBlock, tail, replace);
+    p += kBlock;
   }
+  if (p != end) tail = detail::escape_last_blocks(p, end, tail, replace);
+  out.commit(static_cast<std::size_t>(tail - out.tail()));
 }
 
 inline void append_escaped(std::string_view text, RecordBuffer& out) {

@@ -24,6 +24,32 @@ TEST(CompactJson, EscapesOnlyQuoteBackslashAndControls) {
   for (const Row& row : rows) EXPECT_EQ(compact_json(JsonValue(row.text)), row.expected);
 }
 
+// The escaper that works a block at a time, held against the pieces, which find one special byte
+// after another: a special byte at every place of texts long enough to cross the 16-byte blocks
+// and the last bytes escaped from a copy, alone or starting a run of specials to the text's end.
+TEST(CompactJson, BlockWiseEscapesMatchThePieces) {
+  const char specials[] = {'"', '\\', '\n', '\r', '\t', '\x01', '\x1f', '\0'};
+  auto expect_same = [](const std::string& text) {
+    RecordBuffer joined;
+    write_compact_json(JsonValue(text), JoinedPieces{joined});
+    ASSERT_EQ(joined.view(), compact_json(JsonValue(text))) << testing::PrintToString(text);
+  };
+  for (std::size_t length = 1; length <= 70; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (std::size_t first = 0; first < std::size(specials); ++first) {
+        std::string text(length, 'a');
+        text[at] = specials[first];
+        expect_same(text);
+        for (std::size_t i = at; i < length; ++i) {
+          text[i] = specials[(first + i) % std::size(specials)];
+        }
+        expect_same(text);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
 TEST(CompactJson, WritesEveryKindWithoutWhiteSpaceAndReadsBack) {
   const char* texts[] = {
       R"({ "b" : [ 1 , -2 , 1.5 , -0.0 , 1e300 , 1.0 ] , "a" : { "x" : null , "y" : false } , "c" : true })",

@@ -165,6 +165,17 @@ TEST(AppendTextRecord, IsTheCompactFormOfTheTextRecord) {
   for (int byte = 0; byte < 256; ++byte)
     all += std::string(static_cast<std::size_t>(byte % 19), 'a') + static_cast<char>(byte);
   envelopes.push_back(all);
+  // A line break flattened in place at every place around the block edges, alone and right after
+  // an escape that moves the rest of its block along.
+  for (std::size_t length = 1; length <= 50; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string envelope(length, 'x');
+      envelope[at] = at % 2 == 0 ? '\n' : '\r';
+      envelopes.push_back(envelope);
+      if (at > 0) envelope[at - 1] = '"';
+      envelopes.push_back(envelope);
+    }
+  }
   for (const std::string& envelope : envelopes) {
     RecordBuffer rendered;
     append_text_record(envelope, rendered);

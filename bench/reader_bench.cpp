@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "json/reader.h"
 #include "translator/event_translation.h"
@@ -54,11 +55,12 @@ template <std::string (*Make)()>
 void record_reader(benchmark::State& state) {
   const std::string text = Make();
   kestrilon::translator::RecordReader reader;
-  // The reader decodes in place, so each round reads a fresh copy, as each line is fresh.
-  std::string line;
+  // The reader decodes in place, so each round reads a fresh copy, as each line is fresh, with
+  // the padding that a line buffer has after it.
+  std::vector<char> line(text.size() + kestrilon::json::kTextPadding);
   for (auto _ : state) {
-    line = text;
-    auto envelope = reader.read(line);
+    text.copy(line.data(), text.size());
+    auto envelope = reader.read(kestrilon::json::PaddedText{{line.data(), text.size()}});
     benchmark::DoNotOptimize(envelope);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));

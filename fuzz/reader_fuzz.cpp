@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Kept across inputs, as the line loop keeps it across lines, so reused buffers are fuzzed too.
   static kestrilon::translator::RecordReader record_reader;
-  // It decodes in place, so it gets a copy of its own.
-  std::vector<char> bytes(text.begin(), text.end());
-  const auto selected = record_reader.read(bytes);
+  // It decodes in place, so it gets a copy of its own, padded as a line buffer pads a line.
+  kestrilon::json::PaddedCopy bytes(text);
+  const auto selected = record_reader.read(bytes.padded());
 
   if (!parsed) {
     require(!selected, "the record reader accepts what the reader refuses");

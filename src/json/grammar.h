@@ -18,6 +18,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "json/padded_text.h"
 #include "json/parse_error.h"
 #include "json/value.h"
 
@@ -122,6 +123,10 @@ std::optional<ReadFailure> read_json(std::string_view text, Handler& handler);
 /// The same for a writable text, in which a handler may have strings decoded in place.
 template <GrammarHandler Handler>
 std::optional<ReadFailure> read_json(std::span<char> text, Handler& handler);
+
+/// The same for a padded writable text; its padding is overwritten.
+template <GrammarHandler Handler>
+std::optional<ReadFailure> read_json(PaddedText text, Handler& handler);
 
 }  // namespace kestrilon::json
 

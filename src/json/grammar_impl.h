@@ -24,6 +24,9 @@ namespace kestrilon::json {
 namespace grammar_detail {
 
 inline constexpr int kNestingBudget = 128;
+
+// The terminator and the rest of the block a scan finds it in.
+static_assert(kTextPadding >= 1 + kernels::kPaddedScanOverrun);
 inline constexpr std::int64_t kMaxExponentValue = 2147483647;
 
 // The raw line feeds passed so far, which only whitespace between tokens can hold: how many, and
@@ -46,7 +49,12 @@ struct Refusal {
 // Reads one text for read_json. The cursor is passed and returned by value so that it stays in a
 // register; a function returns the position after what it read, or nullptr once it has recorded a
 // failure, which every caller passes straight up.
-template <GrammarHandler Handler>
+//
+// A padded text (kPadded) ends in a zero byte, which the constructor writes: it is string-special,
+// no digit, no whitespace and no byte that any rule looks for, so the scans stop at it and the
+// tests for a byte need no test for the end before them. Only where the end decides a failure's
+// code does a padded grammar ask for it, as every other grammar does.
+template <GrammarHandler Handler, bool kPadded = false>
 class Grammar {
  public:
   Grammar(std::string_view text, Handler& handler)
@@ -61,6 +69,11 @@ class Grammar {
         writable_(text.data()),
         handler_(handler),
         refusal_{ParseErrorCode::EndInsideValue, end_, end_} {}
+  /// For a padded text, whose padding it overwrites.
+  Grammar(PaddedText padded, Handler& handler) : Grammar(padded.text, handler) {
+    static_assert(kPadded, "a padded text is read by a padded grammar");
+    std::memset(padded.text.data() + padded.text.size(), 0, kTextPadding);
+  }
 
   std::optional<ReadFailure> read_text() {
     const char* p = read_value(begin_);
@@ -76,7 +89,7 @@ class Grammar {
  private:
   using Code = ParseErrorCode;
 
-  template <GrammarHandler>
+  template <GrammarHandler, bool>
   friend class Grammar;
 
   // A grammar that goes on reading the same text inside a container, with another handler.
@@ -90,6 +103,25 @@ class Grammar {
         handler_(handler) {}
 
   std::size_t offset_of(const char* byte) const { return static_cast<std::size_t>(byte - begin_); }
+
+  // Whether a byte of the text stands at p; a padded text's terminator stands in for the end.
+  bool before_end(const char* p) const { return kPadded || p != end_; }
+
+  const char* find_string_special(const char* p) const {
+    if constexpr (kPadded) {
+      return kernels::find_string_special_padded(p);
+    } else {
+      return kernels::find_string_special(p, end_);
+    }
+  }
+
+  const char* find_non_digit(const char* p) const {
+    if constexpr (kPadded) {
+      return kernels::find_non_digit_padded(p);
+    } else {
+      return kernels::find_non_digit(p, end_);
+    }
+  }
 
   TextPosition position_at(const char* at) const {
     const std::size_t line_start = lines_.line_start != nullptr ? offset_of(lines_.line_start) : 0;
@@ -126,7 +158,7 @@ class Grammar {
   // Compact texts have no whitespace at all, so one comparison rules out most bytes. A line feed,
   // which no input line holds, is counted out of line.
   const char* skip_whitespace(const char* p) {
-    while (p != end_ && static_cast<unsigned char>(*p) <= ' ') {
+    while (before_end(p) && static_cast<unsigned char>(*p) <= ' ') {
       if (!grammar_bytes::is_blank(*p)) {
         if (*p == '\n') return skip_whitespace_from_line_feed(p);
         break;
@@ -137,7 +169,7 @@ class Grammar {
   }
 
   [[gnu::noinline]] const char* skip_whitespace_from_line_feed(const char* p) {
-    for (; p != end_ && grammar_bytes::is_whitespace(*p); ++p) {
+    for (; before_end(p) && grammar_bytes::is_whitespace(*p); ++p) {
       if (*p == '\n') pass_line_feed(p);
     }
     return p;
@@ -195,7 +227,8 @@ class Grammar {
   template <bool kObject>
   const char* skip_container(const char* p) {
     DiscardingHandler discarding;
-    Grammar<DiscardingHandler> inner(begin_, end_, writable_, budget_, lines_, discarding);
+    Grammar<DiscardingHandler, kPadded> inner(begin_, end_, writable_, budget_, lines_,
+                                              discarding);
     p = kObject ? inner.read_object(p) : inner.read_array(p);
     lines_ = inner.lines_;
     if (p == nullptr) refusal_ = inner.refusal_;
@@ -243,16 +276,16 @@ class Grammar {
   template <class Out>
   [[gnu::always_inline]] const char* take_plain_run(const char* p, Out& out) {
     if constexpr (std::is_same_v<Out, std::nullptr_t>) {
-      return kernels::find_string_special(p, end_);
+      return find_string_special(p);
     } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
-      if (out.at == nullptr) return kernels::find_string_special(p, end_);
+      if (out.at == nullptr) return find_string_special(p);
       // Until the first escape, every byte is already where it belongs.
-      const char* run_end = out.at == p ? kernels::find_string_special(p, end_)
+      const char* run_end = out.at == p ? find_string_special(p)
                                         : kernels::move_plain_run_back(p, end_, out.at);
       out.at += run_end - p;
       return run_end;
     } else {
-      const char* run_end = kernels::find_string_special(p, end_);
+      const char* run_end = find_string_special(p);
       if (out != nullptr && run_end != p) out->append(p, static_cast<std::size_t>(run_end - p));
       return run_end;
     }
@@ -275,7 +308,7 @@ class Grammar {
       out = sink;
     }
     p = take_plain_run(p, out);
-    if (p != end_ && *p == '"') {
+    if (is_at(p, '"')) {
       if constexpr (kInPlace<Sink>) {
         if (sink != nullptr) sink->decoded = std::span<char>(sink->decoded.data(), out.at);
       }
@@ -401,9 +434,9 @@ class Grammar {
     return p;
   }
 
-  // True when p is on `expected`; the loops below take that as the compact form's path, which
-  // needs no whitespace skipped and no end check besides this one.
-  bool is_at(const char* p, char expected) const { return p != end_ && *p == expected; }
+  // True when p is on `expected`, which is no zero byte; the loops below take that as the compact
+  // form's path, which needs no whitespace skipped and no end check besides this one.
+  bool is_at(const char* p, char expected) const { return before_end(p) && *p == expected; }
 
   enum class Separator { Comma, Close, Failed };
 
@@ -507,7 +540,7 @@ class Grammar {
     return p + 1;
   }
 
-  bool is_digit_at(const char* p) const { return p != end_ && kernels::is_digit(*p); }
+  bool is_digit_at(const char* p) const { return before_end(p) && kernels::is_digit(*p); }
 
   // On the `-` or the first digit. The numeral ends at the first byte that cannot continue it,
   // which is left for the caller to judge.
@@ -527,19 +560,19 @@ class Grammar {
     if (first == '0') {
       if (is_digit_at(p)) return fail_at(Code::NumberInvalid, p);
     } else {
-      p = kernels::find_non_digit(p, end_);
+      p = find_non_digit(p);
     }
     bool nonzero = first != '0';
     std::int64_t magnitude = nonzero ? p - integer_begin : 0;
     bool integer = true;
 
-    if (p != end_ && *p == '.') {
+    if (is_at(p, '.')) {
       integer = false;
       ++p;
       if (p == end_) return fail_at_end(Code::EndInsideValue);
       if (!kernels::is_digit(*p)) return fail_at(Code::NumberInvalid, p);
       const char* fraction_begin = p;
-      p = kernels::find_non_digit(p, end_);
+      p = find_non_digit(p);
       if (!nonzero) {
         const char* digit = fraction_begin;
         while (digit != p && *digit == '0') ++digit;
@@ -549,11 +582,11 @@ class Grammar {
     }
 
     bool zero = false;
-    if (p != end_ && (*p == 'e' || *p == 'E')) {
+    if (is_at(p, 'e') || is_at(p, 'E')) {
       integer = false;
       ++p;
       bool negative_exponent = false;
-      if (p != end_ && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
+      if (is_at(p, '+') || is_at(p, '-')) negative_exponent = *p++ == '-';
       if (p == end_) return fail_at_end(Code::EndInsideValue);
       char digit = *p++;
       if (!kernels::is_digit(digit)) return fail_at(Code::NumberInvalid, p - 1);
@@ -563,7 +596,7 @@ class Grammar {
         if (next > kMaxExponentValue) {
           // An exponent beyond 32 bits: overflow for a non-zero numeral scaled up, else zero.
           if (nonzero && !negative_exponent) return fail_at(Code::NumberOutsideRange, p - 1);
-          p = kernels::find_non_digit(p, end_);
+          p = find_non_digit(p);
           zero = true;
           break;
         }
@@ -612,6 +645,11 @@ std::optional<ReadFailure> read_json(std::string_view text, Handler& handler) {
 template <GrammarHandler Handler>
 std::optional<ReadFailure> read_json(std::span<char> text, Handler& handler) {
   return grammar_detail::Grammar<Handler>(text, handler).read_text();
+}
+
+template <GrammarHandler Handler>
+std::optional<ReadFailure> read_json(PaddedText text, Handler& handler) {
+  return grammar_detail::Grammar<Handler, true>(text, handler).read_text();
 }
 
 }  // namespace kestrilon::json

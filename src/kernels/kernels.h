@@ -66,6 +66,20 @@ inline const char* find_non_digit(const char* p, const char* end) {
   return word::find_non_digit(p, end);
 }
 
+// Scans of a padded text: one that a byte they stop at ends (the grammar puts a zero byte there,
+// which is string-special and no digit), with kPaddedScanOverrun readable bytes after that byte.
+// They look at whole blocks and never at the end.
+
+/// The first string-special byte from p on.
+inline const char* find_string_special_padded(const char* p) {
+  return vector::find_string_special_padded(p);
+}
+
+/// The first byte from p on that is no ASCII digit.
+inline const char* find_non_digit_padded(const char* p) {
+  return word::find_non_digit_padded(p);
+}
+
 /// True when `bytes` is well-formed UTF-8: no overlong form, no encoded surrogate, nothing above
 /// U+10FFFF, no truncated sequence and no stray continuation byte. Reads nothing outside `bytes`.
 bool is_valid_utf8(std::string_view bytes);

@@ -59,6 +59,13 @@ inline const char* find_string_special(const char* p, const char* end) {
   return scalar::find_string_special(p, end);
 }
 
+inline const char* find_string_special_padded(const char* p) {
+  for (;; p += 16) {
+    const uint8x16_t special = detail::string_special(vld1q_u8(detail::bytes(p)));
+    if (vmaxvq_u8(special) != 0) return p + detail::first_set(special);
+  }
+}
+
 /// Exactly the run, to an `out` at or before p in the same text: each block is written only once
 /// it has been read, and no byte past the run's copy changes.
 inline const char* move_plain_run_back(const char* p, const char* end, char* out) {

@@ -23,6 +23,10 @@ constexpr char flattened(char c) {
 /// The bytes that string_special_mask looks at together.
 inline constexpr std::size_t kSpecialMaskBlock = 16;
 
+/// How many bytes past the byte it stops at a scan of a padded text may read: the rest of the
+/// block it finds that byte in.
+inline constexpr std::size_t kPaddedScanOverrun = 15;
+
 constexpr bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -53,6 +57,18 @@ inline void flatten_line_breaks(char* begin, char* end) {
 
 inline const char* find_non_digit(const char* p, const char* end) {
   while (p != end && is_digit(*p)) ++p;
+  return p;
+}
+
+// The scans of a padded text (see kernels.h): a byte that stops them ends it, so they need no end.
+
+inline const char* find_string_special_padded(const char* p) {
+  while (!is_string_special(*p)) ++p;
+  return p;
+}
+
+inline const char* find_non_digit_padded(const char* p) {
+  while (is_digit(*p)) ++p;
   return p;
 }
 

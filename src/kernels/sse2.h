@@ -81,6 +81,14 @@ inline const char* move_plain_run_back(const char* p, const char* end, char* out
   return detail::scan_plain<detail::RunCopy::ExactRun>(p, end, out);
 }
 
+inline const char* find_string_special_padded(const char* p) {
+  for (;; p += 16) {
+    const std::uint32_t mask =
+        detail::string_special_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    if (mask != 0) return p + __builtin_ctz(mask);
+  }
+}
+
 inline void flatten_line_breaks(char* begin, char* end) {
   const __m128i line_feed = _mm_set1_epi8('\n');
   const __m128i carriage_return = _mm_set1_epi8('\r');

@@ -19,19 +19,30 @@ inline std::uint64_t load_little_endian(const char* p) {
   return block;
 }
 
-inline const char* find_non_digit(const char* p, const char* end) {
+// A word whose lowest non-zero byte is the first byte of `block` that is no digit; zero when all
+// are digits. A byte is a digit when its high half is 3, before and after adding 6. A carry out of
+// a byte can only come from a non-digit, so it spoils nothing before the first of those.
+inline std::uint64_t non_digit_bytes(std::uint64_t block) {
   constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
   constexpr std::uint64_t kThree = 0x3030303030303030u;
+  return ((block & kHigh) ^ kThree) | (((block + 0x0606060606060606u) & kHigh) ^ kThree);
+}
+
+inline const char* find_non_digit(const char* p, const char* end) {
   while (end - p >= 8) {
-    const std::uint64_t block = load_little_endian(p);
-    // A byte is a digit when its high half is 3, before and after adding 6. A carry out of a
-    // byte can only come from a non-digit, so it spoils nothing before the first of those.
-    const std::uint64_t other =
-        ((block & kHigh) ^ kThree) | (((block + 0x0606060606060606u) & kHigh) ^ kThree);
+    const std::uint64_t other = non_digit_bytes(load_little_endian(p));
     if (other != 0) return p + (std::countr_zero(other) >> 3);
     p += 8;
   }
   return scalar::find_non_digit(p, end);
+}
+
+/// The same for a padded text: eight bytes at a time, with no end to check.
+inline const char* find_non_digit_padded(const char* p) {
+  for (;; p += 8) {
+    const std::uint64_t other = non_digit_bytes(load_little_endian(p));
+    if (other != 0) return p + (std::countr_zero(other) >> 3);
+  }
 }
 
 /// Past the ASCII bytes from p on: the first byte at or above 0x80, or `end`.

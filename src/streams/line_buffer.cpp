@@ -16,7 +16,7 @@ constexpr std::size_t kInitialCapacity = 256;
 // stays flat after a huge line instead of holding its peak for the rest of the run.
 constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
 
-constexpr std::size_t kMaxSize = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kMaxSize = std::numeric_limits<std::size_t>::max() - LineBuffer::kPadding;
 
 // The capacity that holds `required` bytes: at least double the old one, so that a long line
 // costs a logarithmic number of reallocations.
@@ -40,8 +40,8 @@ void LineBuffer::append_growing(std::string_view bytes) {
   const std::size_t capacity = grown_capacity(capacity_, size_ + bytes.size());
   // realloc, unlike new + copy, lets the allocator move the pages of a large block instead of
   // copying its bytes.
-  void* grown = std::realloc(data_, capacity);
-  if (grown == nullptr) report_out_of_memory(capacity);
+  void* grown = std::realloc(data_, capacity + kPadding);
+  if (grown == nullptr) report_out_of_memory(capacity + kPadding);
   data_ = static_cast<char*>(grown);
   capacity_ = capacity;
   std::memcpy(data_ + size_, bytes.data(), bytes.size());

@@ -11,6 +11,10 @@ namespace kestrilon::streams {
 /// every doubling) and ends the process with the out-of-memory report when it cannot grow.
 class LineBuffer {
  public:
+  /// Bytes past the end of the contents, once there are any, that belong to the buffer and that
+  /// its user may write over: a reader can end the line there and read it in whole blocks.
+  static constexpr std::size_t kPadding = 16;
+
   LineBuffer() = default;
   LineBuffer(const LineBuffer&) = delete;
   LineBuffer& operator=(const LineBuffer&) = delete;

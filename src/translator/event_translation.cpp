@@ -214,7 +214,7 @@ std::vector<JsonValue> translate_record(const JsonValue& value) {
   return action_records(*envelope);
 }
 
-Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(std::span<char> text) {
+Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(json::PaddedText text) {
   EventMemberHandler handler;
   if (auto failure = json::read_json(text, handler)) {
     return Failure{json::make_parse_error(failure->code, failure->position)};

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/padded_text.h"
 #include "json/parse_error.h"
 #include "json/value.h"
 #include "support/result.h"
@@ -165,7 +166,7 @@ class RecordReader {
   /// if it is an event record, nothing if it is any other value, or the reader's failure for
   /// `text`. The `type` and `envelope` values are decoded where they stand, so the bytes of
   /// `text` change and the envelope is a view into them.
-  Result<std::optional<std::string_view>, json::ParseError> read(std::span<char> text);
+  Result<std::optional<std::string_view>, json::ParseError> read(json::PaddedText text);
 };
 
 }  // namespace kestrilon::translator

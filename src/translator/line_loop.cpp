@@ -78,11 +78,12 @@ struct ValueRecord {
   }
 };
 
-// The trimmed text of `line`, as a part of the line that the reader may write to: it decodes the
-// event members in place.
-std::span<char> trimmed_text(streams::LineBuffer& line) {
+// The trimmed text of `line`, as a part of the line that the reader may write to, padded by the
+// line's own padding: it decodes the event members in place, and ends the text in the padding.
+json::PaddedText trimmed_text(streams::LineBuffer& line) {
+  static_assert(streams::LineBuffer::kPadding >= json::kTextPadding);
   const std::string_view trimmed = trim_white_space(line.view());
-  return {line.data() + (trimmed.data() - line.view().data()), trimmed.size()};
+  return {{line.data() + (trimmed.data() - line.view().data()), trimmed.size()}};
 }
 
 // How a run goes on once reading a line failed: with the next line after a line that is not text,
@@ -169,8 +170,8 @@ LoopEnd run_line_loop(streams::StandardStreams& streams) {
     }
     if (!got.value()) return LoopEnd::InputEnded;
 
-    const std::span<char> trimmed = trimmed_text(line);
-    if (trimmed.empty()) continue;
+    const json::PaddedText trimmed = trimmed_text(line);
+    if (trimmed.text.empty()) continue;
 
     auto read = reader.read(trimmed);
     if (!read) {

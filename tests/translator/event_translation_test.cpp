@@ -65,8 +65,8 @@ TEST(TranslateRecord, SelectsEventRecordsAndFlattensTheirText) {
     ASSERT_TRUE(value) << row.line;
     EXPECT_EQ(records_text(translate_record(value.value())), row.expected) << row.line;
 
-    std::string bytes = row.line;
-    auto scanned = reader.read(bytes);
+    json::PaddedCopy bytes(row.line);
+    auto scanned = reader.read(bytes.padded());
     ASSERT_TRUE(scanned) << row.line;
     std::string scanned_text =
         scanned.value() ? records_text(action_records(*scanned.value())) : std::string();
@@ -93,8 +93,8 @@ TEST(RecordReader, RefusesExactlyAsTheValueReaderDoes) {
   RecordReader reader;
   for (const std::string& line : lines) {
     auto value = json::parse_json(line);
-    std::string bytes = line;
-    auto scanned = reader.read(bytes);
+    json::PaddedCopy bytes(line);
+    auto scanned = reader.read(bytes.padded());
     ASSERT_FALSE(value) << line;
     ASSERT_FALSE(scanned) << line;
     EXPECT_EQ(scanned.error(), value.error()) << line;
@@ -113,8 +113,8 @@ TEST(RecordReader, DecodesInPlaceAsTheValueReaderDoes) {
   RecordReader reader;
   auto expect_same = [&](const std::string& line) {
     auto value = json::parse_json(line);
-    std::string bytes = line;
-    auto scanned = reader.read(bytes);
+    json::PaddedCopy bytes(line);
+    auto scanned = reader.read(bytes.padded());
     if (!value) {
       ASSERT_FALSE(scanned) << line;
       EXPECT_EQ(scanned.error(), value.error()) << line;

@@ -2,16 +2,21 @@
 // an equal value, and that form must be stable; a refused text must name a position inside it. The
 // record reader of the line loop runs on the same grammar with its own handler: it must refuse
 // exactly the same texts with exactly the same error, and select the same envelope (which it hands
-// over flattened).
+// over flattened). And a padded text must be read as the same text without padding: the same
+// reports, decoded strings and failure, whatever the handler keeps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "json/grammar.h"
+#include "json/padded_text.h"
 #include "json/reader.h"
+#include "recording_handler.h"
 #include "translator/compact_json.h"
 #include "translator/event_translation.h"
 
@@ -42,11 +47,31 @@ void check_position(std::string_view text, const ParseError& error) {
   require(reported.find('\n') == std::string_view::npos, "column crosses a line feed");
 }
 
+template <kestrilon::json::testing::StringKeeping kKeeping>
+void check_padded_reading(std::string_view text, bool declines_nested) {
+  using kestrilon::json::testing::describe;
+  using kestrilon::json::testing::RecordingHandler;
+  std::vector<char> plain(text.begin(), text.end());
+  RecordingHandler<kKeeping> plain_handler(declines_nested);
+  const auto plain_failure =
+      kestrilon::json::read_json(std::span<char>(plain.data(), plain.size()), plain_handler);
+  kestrilon::json::PaddedCopy padded(text);
+  RecordingHandler<kKeeping> padded_handler(declines_nested);
+  const auto padded_failure = kestrilon::json::read_json(padded.padded(), padded_handler);
+  require(describe({padded_handler.log(), padded_failure}) ==
+              describe({plain_handler.log(), plain_failure}),
+          "a padded text is read differently");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto parsed = kestrilon::json::parse_json(text);
+  for (const bool declines_nested : {false, true}) {
+    check_padded_reading<kestrilon::json::testing::StringKeeping::Appended>(text, declines_nested);
+    check_padded_reading<kestrilon::json::testing::StringKeeping::InPlace>(text, declines_nested);
+  }
 
   // Kept across inputs, as the line loop keeps it across lines, so reused buffers are fuzzed too.
   static kestrilon::translator::RecordReader record_reader;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -92,6 +93,19 @@ void expect_scans_agree(std::string_view text) {
   }
 }
 
+// The scans of a padded text on `text`, which holds a byte they stop at, in a block that ends
+// exactly the allowed overrun past the first such byte.
+void expect_padded_scans_agree(std::string_view text) {
+  const std::size_t special_at = static_cast<std::size_t>(
+      std::find_if(text.begin(), text.end(), is_string_special) - text.begin());
+  ASSERT_LT(special_at, text.size()) << "no byte to stop at in " << printable(text);
+  ExactCopy copy(std::string(text.substr(0, special_at + 1)) +
+                 std::string(kPaddedScanOverrun, 'a'));
+  ASSERT_EQ(find_string_special_padded(copy.begin()),
+            scalar::find_string_special_padded(copy.begin()))
+      << kVectorName << " find_string_special_padded on " << printable(text);
+}
+
 TEST(Kernels, StringScansAgreeWithScalarTwins) {
   RecordProperty("version", std::string(kVectorName));
   for (const char special : string_special_bytes()) {
@@ -99,6 +113,11 @@ TEST(Kernels, StringScansAgreeWithScalarTwins) {
       for (std::size_t at = 0; at <= length; ++at) {
         expect_scans_agree(text_with(length, at, special));
         if (HasFatalFailure()) return;
+        // A padded text ends in a zero byte; an earlier special byte stops its scan first.
+        if (at < length || special == '\0') {
+          expect_padded_scans_agree(text_with(length, at, special) + '\0');
+          if (HasFatalFailure()) return;
+        }
       }
     }
   }
@@ -168,6 +187,14 @@ TEST(Kernels, DigitScanAgreesWithScalarTwin) {
         ASSERT_EQ(find_non_digit(copy.begin(), copy.end()),
                   scalar::find_non_digit(copy.begin(), copy.end()))
             << "find_non_digit on " << printable(probe);
+        // Padded: ended by a zero byte, with the allowed overrun after the first non-digit.
+        if (at < length && kernels::is_digit(static_cast<char>(byte))) continue;
+        const std::size_t stop = at < length ? at : length;
+        ExactCopy padded(probe.substr(0, stop) + (at < length ? probe[at] : '\0') +
+                         std::string(kPaddedScanOverrun, '7'));
+        ASSERT_EQ(find_non_digit_padded(padded.begin()),
+                  scalar::find_non_digit_padded(padded.begin()))
+            << "find_non_digit_padded on " << printable(probe);
       }
     }
   }

@@ -284,32 +284,30 @@ class Grammar {
     return read_string_rest(p, sink, out);
   }
 
-  // Hands the bytes an escape yields to the output. `read_position` is where reading goes on after
-  // the escape.
+  // Hands the one byte of a one-letter escape to the output.
   template <class Out>
-  [[gnu::always_inline]] static void put_decoded(Out& out, const char* bytes, std::size_t count,
-                                                 const char* read_position) {
-    if constexpr (std::is_same_v<Out, std::nullptr_t>) {
-      return;
-    } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
-      // The bytes after the `count` ones may not have been read yet; a fixed four-byte copy is
-      // taken only where all four lie behind the read position.
-      if (read_position - out.at >= 4) {
-        std::memcpy(out.at, bytes, 4);
-      } else {
-        for (std::size_t i = 0; i < count; ++i) out.at[i] = bytes[i];
-      }
-      out.at += count;
-    } else {
-      out->append(bytes, count);
+  [[gnu::always_inline]] static void put_byte(Out& out, char byte) {
+    if constexpr (std::is_same_v<Out, InPlaceCursor>) {
+      *out.at++ = byte;
+    } else if constexpr (!std::is_same_v<Out, std::nullptr_t>) {
+      out->push_back(byte);
     }
   }
 
+  // Hands the UTF-8 form of a \u escape's character to the output.
   template <class Out>
-  [[gnu::always_inline]] static void put_code_point(Out& out, std::uint32_t code_point,
-                                                    const char* read_position) {
-    char bytes[4] = {};
-    put_decoded(out, bytes, unicode::encode_utf8(code_point, bytes), read_position);
+  [[gnu::always_inline]] static void put_code_point(Out& out, std::uint32_t code_point) {
+    if constexpr (std::is_same_v<Out, InPlaceCursor>) {
+      // A fixed four-byte store: the escape took at least six bytes, all read, so the bytes past
+      // the character's own lie behind the read position.
+      char bytes[4] = {};
+      const std::size_t count = unicode::encode_utf8(code_point, bytes);
+      std::memcpy(out.at, bytes, 4);
+      out.at += count;
+    } else if constexpr (!std::is_same_v<Out, std::nullptr_t>) {
+      char bytes[4] = {};
+      out->append(bytes, unicode::encode_utf8(code_point, bytes));
+    }
   }
 
   // On the byte that ended a plain run: an escape, a raw control byte, or the end of the text.
@@ -340,10 +338,15 @@ class Grammar {
         end_decoding();
         return fail_at(Code::ControlCharacterInString, p - 1);
       }
-      p = read_escape(p, out);
-      if (p == nullptr) {
-        end_decoding();
-        return nullptr;
+      // Escapes often follow each other at once (\u3053\u3093): no plain run to scan between them.
+      for (;;) {
+        p = read_escape(p, out);
+        if (p == nullptr) {
+          end_decoding();
+          return nullptr;
+        }
+        if (p == end_ || *p != '\\') break;
+        ++p;
       }
       p = take_plain_run(p, out);
     }
@@ -357,10 +360,7 @@ class Grammar {
     if (letter == 'u') return read_unicode_escape(p, out);
     const char plain = grammar_bytes::escaped_byte(letter);
     if (plain == 0) return fail_at(Code::EscapeInvalid, p - 1);
-    if (out != nullptr) {
-      const char bytes[4] = {plain};
-      put_decoded(out, bytes, 1, p);
-    }
+    if (out != nullptr) put_byte(out, plain);
     return p;
   }
 
@@ -385,7 +385,7 @@ class Grammar {
     p = read_hex_group(p, first);
     if (p == nullptr) return nullptr;
     if (!unicode::is_surrogate(first)) {
-      if (out != nullptr) put_code_point(out, first, p);
+      if (out != nullptr) put_code_point(out, first);
       return p;
     }
     if (unicode::is_trailing_surrogate(first)) return fail_at(Code::SurrogateUnpaired, p - 1);
@@ -397,7 +397,7 @@ class Grammar {
     p = read_hex_group(p, second);
     if (p == nullptr) return nullptr;
     if (!unicode::is_trailing_surrogate(second)) return fail_at(Code::SurrogateUnpaired, p - 1);
-    if (out != nullptr) put_code_point(out, unicode::join_surrogates(first, second), p);
+    if (out != nullptr) put_code_point(out, unicode::join_surrogates(first, second));
     return p;
   }
 

@@ -225,12 +225,10 @@ class Grammar {
   template <class Sink>
   static constexpr bool kInPlace = std::is_same_v<Sink, InPlaceString>;
 
-  // The write position of a string decoded in place; `at` is nullptr when it is not kept.
+  // The write position of a string decoded in place, which is always kept.
   struct InPlaceCursor {
     char* at;
-    friend bool operator==(const InPlaceCursor& cursor, std::nullptr_t) {
-      return cursor.at == nullptr;
-    }
+    friend constexpr bool operator==(const InPlaceCursor&, std::nullptr_t) { return false; }
   };
 
   // Where the bytes of the string being read go: nowhere for a handler that keeps none; for an
@@ -245,7 +243,6 @@ class Grammar {
     if constexpr (std::is_same_v<Out, std::nullptr_t>) {
       return kernels::find_string_special(p, end_);
     } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
-      if (out.at == nullptr) return kernels::find_string_special(p, end_);
       // Until the first escape, every byte is already where it belongs.
       const char* run_end = out.at == p ? kernels::find_string_special(p, end_)
                                         : kernels::move_plain_run_back(p, end_, out.at);
@@ -262,22 +259,24 @@ class Grammar {
   // plain run and its closing quote, is read here, inlined; the rest in read_string_rest.
   template <class Sink>
   [[gnu::always_inline]] const char* read_string(const char* p, Sink* sink) {
+    if constexpr (kInPlace<Sink>) {
+      // A string that is not kept is read as one that goes nowhere, so that a cursor is never null.
+      if (sink == nullptr) return read_string(p, static_cast<DiscardedString*>(nullptr));
+    }
     ++p;
     Output<Sink> out{};
     if constexpr (kInPlace<Sink>) {
-      if (sink != nullptr) {
-        assert(writable_ != nullptr && "an in-place sink needs a writable text");
-        out.at = writable_ + (p - begin_);
-        sink->decoded = std::span<char>(out.at, 0);
-        sink->escaped = false;
-      }
+      assert(writable_ != nullptr && "an in-place sink needs a writable text");
+      out.at = writable_ + (p - begin_);
+      sink->decoded = std::span<char>(out.at, 0);
+      sink->escaped = false;
     } else if constexpr (!kDiscards<Sink>) {
       out = sink;
     }
     p = take_plain_run(p, out);
     if (p != end_ && *p == '"') {
       if constexpr (kInPlace<Sink>) {
-        if (sink != nullptr) sink->decoded = std::span<char>(sink->decoded.data(), out.at);
+        sink->decoded = std::span<char>(sink->decoded.data(), out.at);
       }
       return p + 1;
     }
@@ -317,7 +316,7 @@ class Grammar {
     // An in-place sink learns how far decoding got, also when the string is refused.
     auto end_decoding = [&] {
       if constexpr (kInPlace<Sink>) {
-        if (sink != nullptr) sink->decoded = std::span<char>(sink->decoded.data(), out.at);
+        sink->decoded = std::span<char>(sink->decoded.data(), out.at);
       }
     };
     for (;;) {
@@ -329,7 +328,7 @@ class Grammar {
       if (byte == '"') {
         if constexpr (kInPlace<Sink>) {
           // Only a string with an escape comes this far and is accepted.
-          if (sink != nullptr) sink->escaped = true;
+          sink->escaped = true;
         }
         end_decoding();
         return p;

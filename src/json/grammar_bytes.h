@@ -15,29 +15,36 @@ inline bool is_blank(char c) {
   return c == ' ' || c == '\r' || c == '\t';
 }
 
-// The value of each byte as a hexadecimal digit, or -1.
-struct HexTable {
-  std::int8_t values[256];
-  constexpr HexTable() : values() {
-    for (int c = 0; c < 256; ++c) {
-      values[c] = c >= '0' && c <= '9'   ? static_cast<std::int8_t>(c - '0')
-                  : c >= 'a' && c <= 'f' ? static_cast<std::int8_t>(c - 'a' + 10)
-                  : c >= 'A' && c <= 'F' ? static_cast<std::int8_t>(c - 'A' + 10)
-                                         : std::int8_t{-1};
+// The value of a byte as a hexadecimal digit, or -1.
+constexpr int hex_digit_value(int c) {
+  return c >= '0' && c <= '9'   ? c - '0'
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                : -1;
+}
+
+// For each place of a group of four hexadecimal digits, the value of every byte as the digit
+// there, shifted to its place already; -1 for a byte that is no digit. A \u group then costs four
+// loads and three ors.
+struct HexPlaceTable {
+  std::int32_t values[4][256];
+  constexpr HexPlaceTable() : values() {
+    for (int place = 0; place < 4; ++place) {
+      for (int c = 0; c < 256; ++c) {
+        const int value = hex_digit_value(c);
+        values[place][c] = value < 0 ? -1 : value << (4 * (3 - place));
+      }
     }
   }
 };
-inline constexpr HexTable kHexTable;
-
-inline int hex_value(char c) {
-  return kHexTable.values[static_cast<unsigned char>(c)];
-}
+inline constexpr HexPlaceTable kHexPlaceTable;
 
 // The code unit that four hexadecimal digits at p stand for; negative when any of them is no
-// digit, since a byte that is none has the value -1.
+// digit.
 inline int hex_group_value(const char* p) {
-  return (hex_value(p[0]) << 12) | (hex_value(p[1]) << 8) | (hex_value(p[2]) << 4) |
-         hex_value(p[3]);
+  const auto& places = kHexPlaceTable.values;
+  return places[0][static_cast<unsigned char>(p[0])] | places[1][static_cast<unsigned char>(p[1])] |
+         places[2][static_cast<unsigned char>(p[2])] | places[3][static_cast<unsigned char>(p[3])];
 }
 
 // The byte that each one-letter escape stands for, or 0 for a letter that is no escape (`u`, which

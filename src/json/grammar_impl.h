@@ -258,12 +258,10 @@ class Grammar {
   template <class Sink>
   static constexpr bool kInPlace = std::is_same_v<Sink, InPlaceString>;
 
-  // The write position of a string decoded in place; `at` is nullptr when it is not kept.
+  // The write position of a string decoded in place, which is always kept.
   struct InPlaceCursor {
     char* at;
-    friend bool operator==(const InPlaceCursor& cursor, std::nullptr_t) {
-      return cursor.at == nullptr;
-    }
+    friend constexpr bool operator==(const InPlaceCursor&, std::nullptr_t) { return false; }
   };
 
   // Where the bytes of the string being read go: nowhere for a handler that keeps none; for an
@@ -278,7 +276,6 @@ class Grammar {
     if constexpr (std::is_same_v<Out, std::nullptr_t>) {
       return find_string_special(p);
     } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
-      if (out.at == nullptr) return find_string_special(p);
       // Until the first escape, every byte is already where it belongs.
       const char* run_end = out.at == p ? find_string_special(p)
                                         : kernels::move_plain_run_back(p, end_, out.at);
@@ -295,54 +292,54 @@ class Grammar {
   // plain run and its closing quote, is read here, inlined; the rest in read_string_rest.
   template <class Sink>
   [[gnu::always_inline]] const char* read_string(const char* p, Sink* sink) {
+    if constexpr (kInPlace<Sink>) {
+      // A string that is not kept is read as one that goes nowhere, so that a cursor is never null.
+      if (sink == nullptr) return read_string(p, static_cast<DiscardedString*>(nullptr));
+    }
     ++p;
     Output<Sink> out{};
     if constexpr (kInPlace<Sink>) {
-      if (sink != nullptr) {
-        assert(writable_ != nullptr && "an in-place sink needs a writable text");
-        out.at = writable_ + (p - begin_);
-        sink->decoded = std::span<char>(out.at, 0);
-        sink->escaped = false;
-      }
+      assert(writable_ != nullptr && "an in-place sink needs a writable text");
+      out.at = writable_ + (p - begin_);
+      sink->decoded = std::span<char>(out.at, 0);
+      sink->escaped = false;
     } else if constexpr (!kDiscards<Sink>) {
       out = sink;
     }
     p = take_plain_run(p, out);
     if (is_at(p, '"')) {
       if constexpr (kInPlace<Sink>) {
-        if (sink != nullptr) sink->decoded = std::span<char>(sink->decoded.data(), out.at);
+        sink->decoded = std::span<char>(sink->decoded.data(), out.at);
       }
       return p + 1;
     }
     return read_string_rest(p, sink, out);
   }
 
-  // Hands the bytes an escape yields to the output. `read_position` is where reading goes on after
-  // the escape.
+  // Hands the one byte of a one-letter escape to the output.
   template <class Out>
-  [[gnu::always_inline]] static void put_decoded(Out& out, const char* bytes, std::size_t count,
-                                                 const char* read_position) {
-    if constexpr (std::is_same_v<Out, std::nullptr_t>) {
-      return;
-    } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
-      // The bytes after the `count` ones may not have been read yet; a fixed four-byte copy is
-      // taken only where all four lie behind the read position.
-      if (read_position - out.at >= 4) {
-        std::memcpy(out.at, bytes, 4);
-      } else {
-        for (std::size_t i = 0; i < count; ++i) out.at[i] = bytes[i];
-      }
-      out.at += count;
-    } else {
-      out->append(bytes, count);
+  [[gnu::always_inline]] static void put_byte(Out& out, char byte) {
+    if constexpr (std::is_same_v<Out, InPlaceCursor>) {
+      *out.at++ = byte;
+    } else if constexpr (!std::is_same_v<Out, std::nullptr_t>) {
+      out->push_back(byte);
     }
   }
 
+  // Hands the UTF-8 form of a \u escape's character to the output.
   template <class Out>
-  [[gnu::always_inline]] static void put_code_point(Out& out, std::uint32_t code_point,
-                                                    const char* read_position) {
-    char bytes[4] = {};
-    put_decoded(out, bytes, unicode::encode_utf8(code_point, bytes), read_position);
+  [[gnu::always_inline]] static void put_code_point(Out& out, std::uint32_t code_point) {
+    if constexpr (std::is_same_v<Out, InPlaceCursor>) {
+      // A fixed four-byte store: the escape took at least six bytes, all read, so the bytes past
+      // the character's own lie behind the read position.
+      char bytes[4] = {};
+      const std::size_t count = unicode::encode_utf8(code_point, bytes);
+      std::memcpy(out.at, bytes, 4);
+      out.at += count;
+    } else if constexpr (!std::is_same_v<Out, std::nullptr_t>) {
+      char bytes[4] = {};
+      out->append(bytes, unicode::encode_utf8(code_point, bytes));
+    }
   }
 
   // On the byte that ended a plain run: an escape, a raw control byte, or the end of the text.
@@ -352,7 +349,7 @@ class Grammar {
     // An in-place sink learns how far decoding got, also when the string is refused.
     auto end_decoding = [&] {
       if constexpr (kInPlace<Sink>) {
-        if (sink != nullptr) sink->decoded = std::span<char>(sink->decoded.data(), out.at);
+        sink->decoded = std::span<char>(sink->decoded.data(), out.at);
       }
     };
     for (;;) {
@@ -364,7 +361,7 @@ class Grammar {
       if (byte == '"') {
         if constexpr (kInPlace<Sink>) {
           // Only a string with an escape comes this far and is accepted.
-          if (sink != nullptr) sink->escaped = true;
+          sink->escaped = true;
         }
         end_decoding();
         return p;
@@ -373,10 +370,15 @@ class Grammar {
         end_decoding();
         return fail_at(Code::ControlCharacterInString, p - 1);
       }
-      p = read_escape(p, out);
-      if (p == nullptr) {
-        end_decoding();
-        return nullptr;
+      // Escapes often follow each other at once (\u3053\u3093): no plain run to scan between them.
+      for (;;) {
+        p = read_escape(p, out);
+        if (p == nullptr) {
+          end_decoding();
+          return nullptr;
+        }
+        if (p == end_ || *p != '\\') break;
+        ++p;
       }
       p = take_plain_run(p, out);
     }
@@ -390,10 +392,7 @@ class Grammar {
     if (letter == 'u') return read_unicode_escape(p, out);
     const char plain = grammar_bytes::escaped_byte(letter);
     if (plain == 0) return fail_at(Code::EscapeInvalid, p - 1);
-    if (out != nullptr) {
-      const char bytes[4] = {plain};
-      put_decoded(out, bytes, 1, p);
-    }
+    if (out != nullptr) put_byte(out, plain);
     return p;
   }
 
@@ -418,7 +417,7 @@ class Grammar {
     p = read_hex_group(p, first);
     if (p == nullptr) return nullptr;
     if (!unicode::is_surrogate(first)) {
-      if (out != nullptr) put_code_point(out, first, p);
+      if (out != nullptr) put_code_point(out, first);
       return p;
     }
     if (unicode::is_trailing_surrogate(first)) return fail_at(Code::SurrogateUnpaired, p - 1);
@@ -430,7 +429,7 @@ class Grammar {
     p = read_hex_group(p, second);
     if (p == nullptr) return nullptr;
     if (!unicode::is_trailing_surrogate(second)) return fail_at(Code::SurrogateUnpaired, p - 1);
-    if (out != nullptr) put_code_point(out, unicode::join_surrogates(first, second), p);
+    if (out != nullptr) put_code_point(out, unicode::join_surrogates(first, second));
     return p;
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/grammar.h"
+#include "support/unicode.h"
 
 namespace kestrilon::json {
 namespace {
@@ -214,6 +215,36 @@ TEST(Reader, AcceptsStringsAndDecodesEscapes) {
     auto result = parse_json(row.text);
     ASSERT_TRUE(result) << row.text << ": " << result.error().to_text();
     EXPECT_EQ(result.value().as_string(), row.expected) << row.text;
+  }
+}
+
+// Every byte in every place of a \u group: a hexadecimal digit of either case counts at its
+// place, anything else refuses the group, at its fourth byte.
+TEST(Reader, ReadsEveryByteInEveryPlaceOfAHexGroup) {
+  for (int place = 0; place < 4; ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string group = "0041";
+      group[static_cast<std::size_t>(place)] = static_cast<char>(byte);
+      auto result = parse_json("\"\\u" + group + "\"");
+      const int digit = byte >= '0' && byte <= '9'   ? byte - '0'
+                        : byte >= 'a' && byte <= 'f' ? byte - 'a' + 10
+                        : byte >= 'A' && byte <= 'F' ? byte - 'A' + 10
+                                                     : -1;
+      if (digit < 0) {
+        ASSERT_FALSE(result) << "byte " << byte << " at place " << place;
+        EXPECT_EQ(result.error().code, ParseErrorCode::EscapeInvalid) << byte << " at " << place;
+        // A raw line feed in the group is counted, and the column starts after it.
+        EXPECT_EQ(result.error().column, byte == '\n' ? 3u - static_cast<unsigned>(place) : 7u)
+            << byte << " at " << place;
+        continue;
+      }
+      ASSERT_TRUE(result) << "byte " << byte << " at place " << place;
+      const unsigned unit = (0x0041u & ~(0xFu << (12 - 4 * place))) |
+                            (static_cast<unsigned>(digit) << (12 - 4 * place));
+      char utf8[4];
+      EXPECT_EQ(result.value().as_string(), std::string(utf8, unicode::encode_utf8(unit, utf8)))
+          << byte << " at " << place;
+    }
   }
 }
 

@@ -101,6 +101,25 @@ TEST(RecordReader, RefusesExactlyAsTheValueReaderDoes) {
   }
 }
 
+// Reads `line` with the record reader, which decodes in place, and with the value reader, which
+// decodes into strings of its own: the same refusal at the same position, or the same envelope.
+void expect_read_as_value_reader(RecordReader& reader, const std::string& line) {
+  auto value = json::parse_json(line);
+  json::PaddedCopy bytes(line);
+  auto scanned = reader.read(bytes.padded());
+  if (!value) {
+    ASSERT_FALSE(scanned) << line;
+    EXPECT_EQ(scanned.error(), value.error()) << line;
+    return;
+  }
+  ASSERT_TRUE(scanned) << line;
+  auto envelope = event_envelope(value.value());
+  ASSERT_EQ(scanned.value().has_value(), envelope.has_value()) << line;
+  if (envelope) {
+    EXPECT_EQ(std::string(*scanned.value()), flatten_line_breaks(*envelope)) << line;
+  }
+}
+
 // The record reader decodes member names and the `type` and `envelope` values over their own
 // escaped bytes. Escapes of every kind after plain runs of every length up to past two 16-byte
 // blocks must decode as the value reader decodes them, and a refusal inside or after such a name
@@ -111,22 +130,7 @@ TEST(RecordReader, DecodesInPlaceAsTheValueReaderDoes) {
       "\\n",     "\\\"",    "\\\\",           "\\/",     "\\b",     "\\f", "\\r", "\\t",
       "\\u00e9", "\\u2603", "\\ud83d\\ude00", "\\u000a", "\xc3\xa9"};
   RecordReader reader;
-  auto expect_same = [&](const std::string& line) {
-    auto value = json::parse_json(line);
-    json::PaddedCopy bytes(line);
-    auto scanned = reader.read(bytes.padded());
-    if (!value) {
-      ASSERT_FALSE(scanned) << line;
-      EXPECT_EQ(scanned.error(), value.error()) << line;
-      return;
-    }
-    ASSERT_TRUE(scanned) << line;
-    auto envelope = event_envelope(value.value());
-    ASSERT_EQ(scanned.value().has_value(), envelope.has_value()) << line;
-    if (envelope) {
-      EXPECT_EQ(std::string(*scanned.value()), flatten_line_breaks(*envelope)) << line;
-    }
-  };
+  auto expect_same = [&](const std::string& line) { expect_read_as_value_reader(reader, line); };
   for (std::size_t run = 0; run <= 35; ++run) {
     for (const std::string& escape : escapes) {
       const std::string plain(run, 'p');
@@ -146,6 +150,54 @@ TEST(RecordReader, DecodesInPlaceAsTheValueReaderDoes) {
       // A \u escape takes four bytes whatever they are, a raw line feed among them.
       expect_same(R"({"type":"event","envelope":")" + text + "\\uAd\n8\"}");
       expect_same(R"({"type":"event","envelope":")" + text + "\\ud800\\u0\n00\"}");
+    }
+  }
+}
+
+// Escapes that follow each other at once are decoded one after the other with no plain run
+// between them. A run of three, of every kind, at every offset around the 16- and 64-byte blocks,
+// with a fault in place of each of them or after the run, must be read as the value reader
+// reads it, also where the fault ends the text.
+TEST(RecordReader, DecodesRunsOfEscapesInPlaceAsTheValueReaderDoes) {
+  const std::string escapes[] = {"\\n",     "\\\\",    "\\\"",           "\\/",
+                                 "\\u00e9", "\\u2603", "\\ud83d\\ude00", "\\u000A"};
+  const std::string faults[] = {
+      "\\q",             // no escape letter
+      "\\u00g9",         // no hexadecimal digit
+      "\\ude00",         // a trailing surrogate alone
+      "\\ud83dx",        // a leading surrogate without its pair
+      "\\ud83d\\n",      // ... followed by another escape
+      "\\ud83d\\u0041",  // ... followed by no trailing surrogate
+      "\x01",            // a raw control byte
+      "\n",              // a raw line feed
+  };
+  // Where the text ends inside an escape: the line stops there.
+  const std::string endings[] = {"\\", "\\u00", "\\ud83d", "\\ud83d\\", "\\ud83d\\ude0", ""};
+  const std::size_t leads[] = {0,  1,  2,  13, 14, 15, 16, 17, 29, 30,
+                               31, 32, 33, 59, 60, 61, 62, 63, 64, 65};
+  RecordReader reader;
+  const std::string head = R"({"type":"event","envelope":")";
+  for (std::size_t lead : leads) {
+    for (std::size_t first = 0; first < std::size(escapes); ++first) {
+      std::string run[3];
+      for (std::size_t i = 0; i < 3; ++i) run[i] = escapes[(first + i * 3) % std::size(escapes)];
+      // Plain runs of the same length before and after, so that what follows the escapes is
+      // scanned by whole blocks as well as byte by byte near the end of the line.
+      const std::string plain(lead, 'p');
+      const std::string tail(lead, 'q');
+      expect_read_as_value_reader(reader, head + plain + run[0] + run[1] + run[2] + R"("})");
+      expect_read_as_value_reader(reader, head + plain + run[0] + run[1] + run[2] + tail + "\"}");
+      for (std::size_t at = 0; at <= 3; ++at) {
+        std::string before = plain;
+        for (std::size_t i = 0; i < at; ++i) before += run[i];
+        std::string after;
+        for (std::size_t i = at + 1; i < 3; ++i) after += run[i];
+        for (const std::string& fault : faults) {
+          expect_read_as_value_reader(reader, head + before + fault + after + tail + R"("})");
+        }
+        for (const std::string& ending : endings)
+          expect_read_as_value_reader(reader, head + before + ending);
+      }
     }
   }
 }

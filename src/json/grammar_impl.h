@@ -24,10 +24,10 @@ namespace kestrilon::json {
 namespace grammar_detail {
 
 inline constexpr int kNestingBudget = 128;
-
-// The terminator and the rest of the block a scan finds it in.
-static_assert(kTextPadding >= 1 + kernels::kPaddedScanOverrun);
 inline constexpr std::int64_t kMaxExponentValue = 2147483647;
+
+// A padded text's padding holds its terminator and the rest of the block a scan finds it in.
+static_assert(kTextPadding >= 1 + kernels::kPaddedScanOverrun);
 
 // The raw line feeds passed so far, which only whitespace between tokens can hold: how many, and
 // where the line after the last of them begins. A failure's line and column come from them, so the
@@ -377,7 +377,7 @@ class Grammar {
           end_decoding();
           return nullptr;
         }
-        if (p == end_ || *p != '\\') break;
+        if (!is_at(p, '\\')) break;
         ++p;
       }
       p = take_plain_run(p, out);

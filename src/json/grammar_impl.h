@@ -441,13 +441,14 @@ class Grammar {
 
   // After an array element or an object member: on Comma, p is past the `,` that announces the
   // next one; on Close, it is on the closing bracket. Inlined into both loops, where the compact
-  // form's comma costs one comparison.
+  // form's comma, and then its closing bracket, cost one comparison each.
   template <bool kObject>
   [[gnu::always_inline]] Separator read_separator(const char*& p) {
     if (is_at(p, ',')) {
       ++p;
       return Separator::Comma;
     }
+    if (is_at(p, kObject ? '}' : ']')) return Separator::Close;
     p = skip_whitespace(p);
     if (p == end_) {
       fail_at_end(kObject ? Code::EndInsideObject : Code::EndInsideArray);
@@ -494,9 +495,9 @@ class Grammar {
         const Separator separator = read_separator<false>(p);
         if (separator == Separator::Close) break;
         if (separator == Separator::Failed) return nullptr;
-        // After the comma: whitespace, then the next value, which read_value reads; only the
-        // close that would follow it needs a look here.
-        if (p == end_ || *p == ']' || grammar_bytes::is_whitespace(*p)) {
+        // After the comma: whitespace, then the next value, which read_value reads, the end of
+        // the text included; only the close that would follow it needs a look here.
+        if (before_end(p) && (*p == ']' || grammar_bytes::is_whitespace(*p))) {
           p = skip_whitespace(p);
           if (p == end_) return fail_at_end(Code::EndInsideValue);
           if (*p == ']') return fail_at(Code::CommaBeforeClose, p);

@@ -619,9 +619,14 @@ class Grammar {
   static bool fits_in_double(const NumberToken& token, std::int64_t magnitude) {
     if (magnitude <= 308) return true;
     if (magnitude >= 310) return false;
+    return rounds_to_finite(token.numeral);
+  }
+
+  // Out of line: the double it converts into lives on the stack, and inlined into the container
+  // loops it would make them guard their frames against overruns on every call.
+  [[gnu::noinline]] static bool rounds_to_finite(std::string_view numeral) {
     double value;
-    auto result =
-        std::from_chars(token.numeral.data(), token.numeral.data() + token.numeral.size(), value);
+    auto result = std::from_chars(numeral.data(), numeral.data() + numeral.size(), value);
     return result.ec == std::errc{};
   }
 

@@ -76,7 +76,7 @@ class Grammar {
   }
 
   std::optional<ReadFailure> read_text() {
-    const char* p = read_value(begin_);
+    const char* p = read_value(begin_, kNestingBudget);
     if (p != nullptr) {
       p = skip_whitespace(p);
       if (p == end_) return std::nullopt;
@@ -93,12 +93,10 @@ class Grammar {
   friend class Grammar;
 
   // A grammar that goes on reading the same text inside a container, with another handler.
-  Grammar(const char* begin, const char* end, char* writable, int budget, LineCount lines,
-          Handler& handler)
+  Grammar(const char* begin, const char* end, char* writable, LineCount lines, Handler& handler)
       : begin_(begin),
         end_(end),
         writable_(writable),
-        budget_(budget),
         lines_(lines),
         handler_(handler) {}
 
@@ -177,8 +175,10 @@ class Grammar {
 
   // Inlined into every container loop, so that a scalar member costs no call; only the containers
   // recurse. Compact texts have no whitespace between tokens, so it is dealt with out of line,
-  // when the byte where a value should start turns out to be whitespace.
-  [[gnu::always_inline]] const char* read_value(const char* p) {
+  // when the byte where a value should start turns out to be whitespace. `budget` is how many
+  // containers may still be opened around the value, its own included; it is passed down the
+  // recursion, so that it stays in a register.
+  [[gnu::always_inline]] const char* read_value(const char* p, int budget) {
     if (p == end_) return fail_at_end(Code::EndInsideValue);
     // Strings and numbers are most values; they are told apart before the other kinds.
     const char first = *p;
@@ -190,9 +190,9 @@ class Grammar {
     if (kernels::is_digit(first) || first == '-') return read_number(p);
     switch (first) {
       case '{':
-        return read_container<true>(p);
+        return read_container<true>(p, budget);
       case '[':
-        return read_container<false>(p);
+        return read_container<false>(p, budget);
       case 't':
         p = read_literal(p, "true");
         if (p != nullptr) handler_.boolean_value(true);
@@ -209,37 +209,36 @@ class Grammar {
       case '\t':
       case '\n':
       case '\r':
-        return read_value_after_whitespace(p);
+        return read_value_after_whitespace(p, budget);
       default:
         return fail_at(Code::ValueMissing, p);
     }
   }
 
   template <bool kObject>
-  [[gnu::always_inline]] const char* read_container(const char* p) {
+  [[gnu::always_inline]] const char* read_container(const char* p, int budget) {
     if constexpr (ChoosesContainers<Handler>) {
-      if (!handler_.keeps_container(kObject)) return skip_container<kObject>(p);
+      if (!handler_.keeps_container(kObject)) return skip_container<kObject>(p, budget);
     }
-    return kObject ? read_object(p) : read_array(p);
+    return kObject ? read_object(p, budget) : read_array(p, budget);
   }
 
   // Reads a container that the handler has no use for, reporting nothing.
   template <bool kObject>
-  const char* skip_container(const char* p) {
+  const char* skip_container(const char* p, int budget) {
     DiscardingHandler discarding;
-    Grammar<DiscardingHandler, kPadded> inner(begin_, end_, writable_, budget_, lines_,
-                                              discarding);
-    p = kObject ? inner.read_object(p) : inner.read_array(p);
+    Grammar<DiscardingHandler, kPadded> inner(begin_, end_, writable_, lines_, discarding);
+    p = kObject ? inner.read_object(p, budget) : inner.read_array(p, budget);
     lines_ = inner.lines_;
     if (p == nullptr) refusal_ = inner.refusal_;
     return p;
   }
 
   // On whitespace where a value should start.
-  [[gnu::noinline]] const char* read_value_after_whitespace(const char* p) {
+  [[gnu::noinline]] const char* read_value_after_whitespace(const char* p, int budget) {
     p = skip_whitespace(p);
     if (p == end_) return fail_at_end(Code::EndInsideValue);
-    return read_value(p);
+    return read_value(p, budget);
   }
 
   // The first letter has been looked at; each further byte is consumed, then compared.
@@ -467,8 +466,8 @@ class Grammar {
   // that would exhaust it is the one refused. Moves p past the bracket and any whitespace, to a
   // byte that the text must still have; false after a failure.
   template <bool kObject>
-  [[gnu::always_inline]] bool open_container(const char*& p) {
-    if (--budget_ == 0) {
+  [[gnu::always_inline]] bool open_container(const char*& p, int& budget) {
+    if (--budget == 0) {
       fail_at(Code::NestingTooDeep, p);
       return false;
     }
@@ -486,11 +485,11 @@ class Grammar {
     return true;
   }
 
-  [[gnu::noinline]] const char* read_array(const char* p) {
-    if (!open_container<false>(p)) return nullptr;
+  [[gnu::noinline]] const char* read_array(const char* p, int budget) {
+    if (!open_container<false>(p, budget)) return nullptr;
     if (*p != ']') {
       for (;;) {
-        p = read_value(p);
+        p = read_value(p, budget);
         if (p == nullptr) return nullptr;
         const Separator separator = read_separator<false>(p);
         if (separator == Separator::Close) break;
@@ -504,13 +503,12 @@ class Grammar {
         }
       }
     }
-    ++budget_;
     handler_.array_end();
     return p + 1;
   }
 
-  [[gnu::noinline]] const char* read_object(const char* p) {
-    if (!open_container<true>(p)) return nullptr;
+  [[gnu::noinline]] const char* read_object(const char* p, int budget) {
+    if (!open_container<true>(p, budget)) return nullptr;
     if (*p != '}') {
       if (*p != '"') return fail_at(Code::KeyNotString, p);
       for (;;) {
@@ -522,7 +520,7 @@ class Grammar {
           if (p == end_) return fail_at_end(Code::EndInsideObject);
           if (*p != ':') return fail_at(Code::ColonMissing, p);
         }
-        p = read_value(p + 1);
+        p = read_value(p + 1, budget);
         if (p == nullptr) return nullptr;
         const Separator separator = read_separator<true>(p);
         if (separator == Separator::Close) break;
@@ -535,7 +533,6 @@ class Grammar {
         }
       }
     }
-    ++budget_;
     handler_.object_end();
     return p + 1;
   }
@@ -633,7 +630,6 @@ class Grammar {
   const char* begin_;
   const char* end_;
   char* writable_ = nullptr;  // begin_, when the text may be written to
-  int budget_ = kNestingBudget;
   LineCount lines_;
   Handler& handler_;
   // Set by every failure before it is read; a grammar for a container leaves it unset until then.

@@ -328,16 +328,17 @@ class Grammar {
   // Hands the UTF-8 form of a \u escape's character to the output.
   template <class Out>
   [[gnu::always_inline]] static void put_code_point(Out& out, std::uint32_t code_point) {
-    if constexpr (std::is_same_v<Out, InPlaceCursor>) {
-      // A fixed four-byte store: the escape took at least six bytes, all read, so the bytes past
-      // the character's own lie behind the read position.
+    if constexpr (!std::is_same_v<Out, std::nullptr_t>) {
       char bytes[4] = {};
       const std::size_t count = unicode::encode_utf8(code_point, bytes);
-      std::memcpy(out.at, bytes, 4);
-      out.at += count;
-    } else if constexpr (!std::is_same_v<Out, std::nullptr_t>) {
-      char bytes[4] = {};
-      out->append(bytes, unicode::encode_utf8(code_point, bytes));
+      if constexpr (std::is_same_v<Out, InPlaceCursor>) {
+        // A fixed four-byte store: the escape took at least six bytes, all read, so the bytes past
+        // the character's own lie behind the read position.
+        std::memcpy(out.at, bytes, 4);
+        out.at += count;
+      } else {
+        out->append(bytes, count);
+      }
     }
   }
 

@@ -80,6 +80,96 @@ std::size_t first_unpaired(std::span<const Utf16Unit> units) {
   return units.size();
 }
 
+// One batch of UTF-16 units to look at, at the front of the caller's units: those that a read
+// left for later, or a new read with the held high surrogate in front.
+struct Batch {
+  /// How many units; 0 only for a read that brought nothing (a Ctrl-Z alone), the end of input.
+  std::size_t size = 0;
+  /// Ctrl-Z ended the read (and is not among the units): what came before it goes without a
+  /// line end.
+  bool woken = false;
+};
+
+// The next batch, into `units`, whose size is the most that one read may bring.
+Result<Batch, StreamError> next_batch(ConsoleApi& console, ConsoleInputState& state,
+                                      std::span<Utf16Unit> units) {
+  if (state.pending_count > 0) {
+    std::copy_n(state.pending.begin(), state.pending_count, units.begin());
+    const Batch batch{state.pending_count, state.pending_woken};
+    state.pending_count = 0;
+    return batch;
+  }
+  const std::size_t first = state.held ? 1 : 0;
+  if (state.held) units[0] = *state.held;
+  for (;;) {
+    const auto read = console.read_console(units.subspan(first), kCtrlZWakeupMask);
+    if (!read) return Failure{read.error()};
+    std::size_t count = std::min(read.value(), units.size() - first);
+    // Ctrl-C and Ctrl-Break end a read with nothing in it and this error; the input goes on.
+    if (count == 0 && console.last_error() == kErrorOperationAborted) continue;
+    state.held.reset();
+    // Ctrl-Z woke the read up: what was typed before it is handed over without a line end.
+    const bool woken = count > 0 && units[first + count - 1] == kCtrlZ;
+    if (woken) --count;
+    return Batch{first + count, woken};
+  }
+}
+
+// Hands over the whole lines of `batch` and what it holds of the line after them, converted into
+// `buffer`, or the error of a line with an unpaired surrogate, keeping in `state` what waits for
+// the next call. Nothing when the batch leaves nothing to hand over yet: the caller reads again.
+std::optional<Result<std::size_t, StreamError>> deliver_lines(ConsoleInputState& state,
+                                                              std::span<const Utf16Unit> batch,
+                                                              const Batch& info,
+                                                              std::span<char> buffer) {
+  if (state.skipping_line) {
+    // The rest of a line that held an unpaired surrogate goes, up to its line feed.
+    const auto line_feed = std::find(batch.begin(), batch.end(), Utf16Unit{'\n'});
+    if (line_feed == batch.end()) return std::nullopt;
+    state.skipping_line = false;
+    batch = batch.subspan(static_cast<std::size_t>(line_feed - batch.begin()) + 1);
+  }
+
+  const std::size_t unpaired = first_unpaired(batch);
+  if (unpaired == batch.size()) {
+    std::size_t whole = batch.size();
+    // The read stopped between the two halves of a pair; the low half comes with the next read.
+    if (whole > 0 && unicode::is_leading_surrogate(batch[whole - 1])) {
+      state.held = batch[whole - 1];
+      --whole;
+    }
+    // Nothing came but what is held or skipped: 0 bytes would read as the end of input, so ask
+    // again.
+    if (whole == 0 && !info.woken) return std::nullopt;
+    return *utf16_to_utf8(batch.first(whole), buffer);
+  }
+
+  // Lines that end before the unpaired unit are whole and go first; the rest waits.
+  const auto before = batch.first(unpaired);
+  const auto last_line_feed = std::find(before.rbegin(), before.rend(), Utf16Unit{'\n'});
+  const std::size_t lines = static_cast<std::size_t>(before.rend() - last_line_feed);
+  const auto keep = [&](std::size_t from) {
+    const auto rest = batch.subspan(from);
+    std::copy(rest.begin(), rest.end(), state.pending.begin());
+    state.pending_count = rest.size();
+    state.pending_woken = info.woken;
+  };
+  if (lines > 0) {
+    keep(lines);
+    return *utf16_to_utf8(batch.first(lines), buffer);
+  }
+  // The line with the unpaired unit fails as a whole: its units up to its line feed go now,
+  // and when its line feed has not come yet, the reads until it.
+  const auto after = batch.subspan(unpaired);
+  const auto line_feed = std::find(after.begin(), after.end(), Utf16Unit{'\n'});
+  if (line_feed == after.end()) {
+    state.skipping_line = true;
+  } else {
+    keep(unpaired + static_cast<std::size_t>(line_feed - after.begin()) + 1);
+  }
+  return Failure{StreamError::fixed(FixedError::ConsoleInputSurrogate)};
+}
+
 }  // namespace
 
 std::optional<std::size_t> utf16_to_utf8(std::span<const Utf16Unit> units, std::span<char> bytes) {
@@ -111,80 +201,14 @@ Result<std::size_t, StreamError> read_console_input(ConsoleApi& console, Console
   }
   std::array<Utf16Unit, kConsoleReadUnits> units;
   for (;;) {
-    // The units to look at: those a read left for later, or a new read.
-    std::size_t end = 0;
-    bool woken = false;
-    if (state.pending_count > 0) {
-      std::copy_n(state.pending.begin(), state.pending_count, units.begin());
-      end = state.pending_count;
-      woken = state.pending_woken;
-      state.pending_count = 0;
-    } else {
-      const std::size_t first = state.held ? 1 : 0;
-      if (state.held) units[0] = *state.held;
-      const auto read =
-          console.read_console(std::span(units).subspan(first, capacity - first), kCtrlZWakeupMask);
-      if (!read) return Failure{read.error()};
-      const std::size_t count = std::min(read.value(), capacity - first);
-      // Ctrl-C and Ctrl-Break end a read with nothing in it and this error; the input goes on.
-      if (count == 0 && console.last_error() == kErrorOperationAborted) continue;
-      state.held.reset();
-      end = first + count;
-      // Ctrl-Z woke the read up: what was typed before it is handed over without a line end, and
-      // a Ctrl-Z alone gives 0 bytes, the end of input.
-      woken = end > 0 && units[end - 1] == kCtrlZ;
-      if (woken) --end;
-      if (end == 0) return std::size_t{0};
+    const auto batch = next_batch(console, state, std::span(units).first(capacity));
+    if (!batch) return Failure{batch.error()};
+    // A Ctrl-Z alone: 0 bytes, the end of input.
+    if (batch.value().size == 0) return std::size_t{0};
+    if (auto delivered = deliver_lines(state, std::span(units).first(batch.value().size),
+                                       batch.value(), buffer)) {
+      return *delivered;
     }
-
-    std::size_t start = 0;
-    if (state.skipping_line) {
-      // The rest of a line that held an unpaired surrogate goes, up to its line feed.
-      const auto* line_feed = std::find(units.begin(), units.begin() + end, Utf16Unit{'\n'});
-      if (line_feed == units.begin() + end) continue;
-      state.skipping_line = false;
-      start = static_cast<std::size_t>(line_feed - units.begin()) + 1;
-    }
-
-    const std::span<const Utf16Unit> batch = std::span(units).subspan(start, end - start);
-    const std::size_t unpaired = first_unpaired(batch);
-    if (unpaired == batch.size()) {
-      std::size_t whole = batch.size();
-      // The read stopped between the two halves of a pair; the low half comes with the next read.
-      if (whole > 0 && unicode::is_leading_surrogate(batch[whole - 1])) {
-        state.held = batch[whole - 1];
-        --whole;
-      }
-      // Nothing came but what is held or skipped: 0 bytes would read as the end of input, so ask
-      // again.
-      if (whole == 0 && !woken) continue;
-      return *utf16_to_utf8(batch.first(whole), buffer);
-    }
-
-    // Lines that end before the unpaired unit are whole and go first; the rest waits.
-    const auto before = batch.first(unpaired);
-    const auto last_line_feed = std::find(before.rbegin(), before.rend(), Utf16Unit{'\n'});
-    const std::size_t lines = static_cast<std::size_t>(before.rend() - last_line_feed);
-    const auto keep = [&](std::size_t from) {
-      const auto rest = batch.subspan(from);
-      std::copy(rest.begin(), rest.end(), state.pending.begin());
-      state.pending_count = rest.size();
-      state.pending_woken = woken;
-    };
-    if (lines > 0) {
-      keep(lines);
-      return *utf16_to_utf8(batch.first(lines), buffer);
-    }
-    // The line with the unpaired unit fails as a whole: its units up to its line feed go now,
-    // and when its line feed has not come yet, the reads until it.
-    const auto after = batch.subspan(unpaired);
-    const auto line_feed = std::find(after.begin(), after.end(), Utf16Unit{'\n'});
-    if (line_feed == after.end()) {
-      state.skipping_line = true;
-    } else {
-      keep(unpaired + static_cast<std::size_t>(line_feed - after.begin()) + 1);
-    }
-    return Failure{StreamError::fixed(FixedError::ConsoleInputSurrogate)};
   }
 }
 

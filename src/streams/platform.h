@@ -31,6 +31,12 @@ class Platform {
   virtual Result<std::size_t, StreamError> write(StandardStream stream,
                                                  std::span<const char> bytes) = 0;
 
+  /// Waits, for as long as it takes, until `stream` is ready for the call that reported
+  /// WouldBlock: a read for Input, a write otherwise. Returns once it is (or once the stream has
+  /// failed, which the repeated call then reports), or the error of the wait itself. The
+  /// stream's flags stay as they are: its file description may be shared with other processes.
+  virtual Result<Done, StreamError> wait_until_ready(StandardStream stream) = 0;
+
   /// The platform's own message for the error `code`, as the platform gives it.
   virtual std::string error_message(std::int32_t code) const = 0;
 };

@@ -1,7 +1,8 @@
 // The platform's reads and writes as the stream code makes them: a call that the platform reports
-// as interrupted is made again, a write that takes only part of its bytes is followed by one for
-// the rest, and a stream that is not there has its one answer per direction. The input reader,
-// the output and error writers and the out-of-memory report all call the platform through these.
+// as interrupted is made again, one that would block is made again once the stream is ready, a
+// write that takes only part of its bytes is followed by one for the rest, and a stream that is
+// not there has its one answer per direction. The input reader, the output and error writers and
+// the out-of-memory report all call the platform through these.
 #pragma once
 
 #include <cstddef>
@@ -14,32 +15,47 @@
 
 namespace kestrilon::streams {
 
-/// Makes `call`, one platform read or write, and gives its count. A call that the platform reports
-/// as interrupted moved nothing: it is made again at once and never reported. Any other failure
-/// is answered by `on_failure(error)`, which gives a count or a failure in its place.
+/// Makes `call`, one platform read or write of `stream`, and gives its count. A call that the
+/// platform reports as interrupted moved nothing: it is made again at once and never reported. One
+/// that would block (a non-blocking stream that is not ready) moved nothing either: it is made
+/// again once the platform has waited until the stream is ready, so that a stream left
+/// non-blocking by another program carries every byte a blocking one would, in the same calls.
+/// Any other failure, that of the wait included, is answered by `on_failure(error)`, which gives
+/// a count or a failure in its place.
 template <class Call, class OnFailure>
-inline Result<std::size_t, StreamError> call_platform(Call&& call, OnFailure&& on_failure) {
+inline Result<std::size_t, StreamError> call_platform(Platform& platform, StandardStream stream,
+                                                      Call&& call, OnFailure&& on_failure) {
   for (;;) {
     auto outcome = call();
     if (outcome) return outcome.value();
-    if (outcome.error().kind() == StreamErrorKind::Interrupted) continue;
-    return on_failure(outcome.error());
+    switch (outcome.error().kind()) {
+      case StreamErrorKind::Interrupted:
+        continue;
+      case StreamErrorKind::WouldBlock: {
+        auto ready = platform.wait_until_ready(stream);
+        if (!ready) return on_failure(ready.error());
+        continue;
+      }
+      default:
+        return on_failure(outcome.error());
+    }
   }
 }
 
 /// One read of standard input into `block`. Returns the count, or 0 for the end of the input:
 /// end of file, a writer that has gone and a missing or closed handle all read as that.
 inline Result<std::size_t, StreamError> read_input_once(Platform& platform, std::span<char> block) {
-  return call_platform([&] { return platform.read(StandardStream::Input, block); },
-                       [](const StreamError& error) -> Result<std::size_t, StreamError> {
-                         switch (error.kind()) {
-                           case StreamErrorKind::BrokenPipe:
-                           case StreamErrorKind::InvalidHandle:
-                             return std::size_t{0};
-                           default:
-                             return Failure{error};
-                         }
-                       });
+  return call_platform(
+      platform, StandardStream::Input, [&] { return platform.read(StandardStream::Input, block); },
+      [](const StreamError& error) -> Result<std::size_t, StreamError> {
+        switch (error.kind()) {
+          case StreamErrorKind::BrokenPipe:
+          case StreamErrorKind::InvalidHandle:
+            return std::size_t{0};
+          default:
+            return Failure{error};
+        }
+      });
 }
 
 /// One write of a prefix of `bytes` to `stream`. Returns how many bytes were taken, possibly 0. A
@@ -47,6 +63,7 @@ inline Result<std::size_t, StreamError> read_input_once(Platform& platform, std:
 inline Result<std::size_t, StreamError> write_once(Platform& platform, StandardStream stream,
                                                    std::string_view bytes) {
   return call_platform(
+      platform, stream,
       [&] { return platform.write(stream, std::span<const char>(bytes.data(), bytes.size())); },
       [&](const StreamError& error) -> Result<std::size_t, StreamError> {
         if (error.kind() == StreamErrorKind::InvalidHandle) return bytes.size();

@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -23,13 +24,24 @@ int descriptor_of(StandardStream stream) {
   return -1;
 }
 
-// `descriptor` is the one the failed call was made on.
-StreamError classify_errno(int code, int descriptor) {
+// `descriptor` is the one the failed call was made on; `writing` tells which way it went.
+StreamError classify_errno(int code, int descriptor, bool writing) {
   switch (code) {
     case EINTR:
       return StreamError::platform(code, StreamErrorKind::Interrupted);
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+      return StreamError::platform(code, StreamErrorKind::WouldBlock);
     case EPIPE:
       return StreamError::platform(code, StreamErrorKind::BrokenPipe);
+    case ECONNRESET:
+      // A stream socket whose reader closed it with bytes still unread reports the reset to the
+      // next write, and EPIPE only to the writes after it: the consumer went away all the same.
+      // A reset met by a read is a failure of the input, not its end.
+      return StreamError::platform(code,
+                                   writing ? StreamErrorKind::BrokenPipe : StreamErrorKind::Other);
     case EBADF:
       // EBADF means two things: no descriptor at all (`>&-`), which is a stream that is not
       // there, or a descriptor open in the other direction (`1</dev/null`), which is a stream
@@ -69,7 +81,7 @@ class PosixPlatform final : public Platform {
   Result<std::size_t, StreamError> read(StandardStream stream, std::span<char> buffer) override {
     const int descriptor = descriptor_of(stream);
     const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
-    if (count < 0) return Failure{classify_errno(errno, descriptor)};
+    if (count < 0) return Failure{classify_errno(errno, descriptor, false)};
     return static_cast<std::size_t>(count);
   }
 
@@ -77,8 +89,20 @@ class PosixPlatform final : public Platform {
                                          std::span<const char> bytes) override {
     const int descriptor = descriptor_of(stream);
     const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-    if (count < 0) return Failure{classify_errno(errno, descriptor)};
+    if (count < 0) return Failure{classify_errno(errno, descriptor, true)};
     return static_cast<std::size_t>(count);
+  }
+
+  Result<Done, StreamError> wait_until_ready(StandardStream stream) override {
+    const int descriptor = descriptor_of(stream);
+    pollfd polled{descriptor,
+                  static_cast<short>(stream == StandardStream::Input ? POLLIN : POLLOUT), 0};
+    // No timeout: a blocking read or write would wait as long. Readiness includes the end of the
+    // stream and its failure (POLLHUP, POLLERR), which the repeated call then reports.
+    while (::poll(&polled, 1, -1) < 0) {
+      if (errno != EINTR) return Failure{StreamError::platform(errno, StreamErrorKind::Other)};
+    }
+    return Done{};
   }
 
   std::string error_message(std::int32_t code) const override {

@@ -13,6 +13,7 @@ enum class StreamErrorKind {
   Other,          ///< Any platform failure without a class of its own.
   BrokenPipe,     ///< The other end of a pipe has gone.
   Interrupted,    ///< The call was interrupted; it is repeated, never reported.
+  WouldBlock,     ///< The stream is non-blocking and not ready; the call waits, never reported.
   InvalidHandle,  ///< The stream is missing, closed or not a valid handle.
   InvalidData,    ///< The bytes are not the text the stream must carry.
   WriteZero,      ///< A write was accepted with 0 bytes.

@@ -93,6 +93,31 @@ Result<std::size_t, StreamError> write_file(HANDLE handle, std::span<const char>
   return std::size_t{written};
 }
 
+// Whether `handle` is a socket: GetFileType counts one as a pipe, but it is not a pipe that
+// GetNamedPipeInfo knows. Asked only after a failed write, so it costs nothing on the way.
+bool is_socket(HANDLE handle) {
+  DWORD flags = 0;
+  return GetFileType(handle) == FILE_TYPE_PIPE &&
+         !GetNamedPipeInfo(handle, &flags, nullptr, nullptr, nullptr);
+}
+
+// WSAECONNRESET: the name Winsock gives a reset connection.
+constexpr DWORD kWsaConnectionReset = 10054;
+
+// A write to a stream socket whose reader reset the connection fails with ERROR_NETNAME_DELETED
+// (the reset as the file calls report it) or WSAECONNRESET: the consumer has gone, as when a pipe
+// breaks. Only on a socket: the first code from a file on a network share is a failure like any.
+Result<std::size_t, StreamError> write_output_handle(HANDLE handle, std::span<const char> bytes) {
+  auto written = write_file(handle, bytes);
+  if (written) return written;
+  const std::int32_t code = written.error().code();
+  if ((code == ERROR_NETNAME_DELETED || code == static_cast<std::int32_t>(kWsaConnectionReset)) &&
+      is_socket(handle)) {
+    return Failure{StreamError::platform(code, StreamErrorKind::BrokenPipe)};
+  }
+  return written;
+}
+
 // The console calls on one console handle.
 class HandleConsole final : public ConsoleApi {
  public:
@@ -163,8 +188,11 @@ class Win32Platform final : public Platform {
       return write_console_output(console, stream == StandardStream::Error ? error_ : output_,
                                   bytes);
     }
-    return write_file(handle.value(), bytes);
+    return write_output_handle(handle.value(), bytes);
   }
+
+  // No call here reports WouldBlock: there is nothing to wait for.
+  Result<Done, StreamError> wait_until_ready(StandardStream) override { return Done{}; }
 
   std::string error_message(std::int32_t code) const override {
     std::array<wchar_t, 1024> wide{};

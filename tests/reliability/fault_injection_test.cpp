@@ -12,8 +12,8 @@
 //   cut short.
 //
 // Faults that only end the input (end of file, a broken pipe, a closed handle) or that are
-// repeated (an interrupted call) must change nothing but where the input ends. Leaks are the
-// sanitizer build's to find.
+// repeated (an interrupted call, and a call that would block, repeated once the stream is ready)
+// must change nothing but where the input ends. Leaks are the sanitizer build's to find.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "streams/process.h"
 #include "kernels/kernels.h"
+#include "streams/process.h"
 #include "translator/line_loop.h"
 
 namespace kestrilon::translator {
@@ -43,8 +43,9 @@ using streams::StreamError;
 using streams::StreamErrorKind;
 
 // One call through the seam, with the bytes it moved.
+enum class Op { Read, Write, Wait };
 struct Call {
-  bool is_read = false;
+  Op op = Op::Read;
   StandardStream stream = StandardStream::Input;
   bool failed = false;
   std::string bytes;  // delivered by a read, taken by a write
@@ -59,22 +60,61 @@ class JournalPlatform final : public Platform {
 
   Result<std::size_t, StreamError> read(StandardStream stream, std::span<char> buffer) override {
     auto got = inner_.read(stream, buffer);
-    journal.push_back({true, stream, !got, got ? std::string(buffer.data(), got.value()) : ""});
+    journal.push_back({Op::Read, stream, !got, got ? std::string(buffer.data(), got.value()) : ""});
     return got;
   }
   Result<std::size_t, StreamError> write(StandardStream stream,
                                          std::span<const char> bytes) override {
     auto taken = inner_.write(stream, bytes);
     journal.push_back(
-        {false, stream, !taken, taken ? std::string(bytes.data(), taken.value()) : ""});
+        {Op::Write, stream, !taken, taken ? std::string(bytes.data(), taken.value()) : ""});
     return taken;
+  }
+  Result<Done, StreamError> wait_until_ready(StandardStream stream) override {
+    journal.push_back({Op::Wait, stream, false, ""});
+    return inner_.wait_until_ready(stream);
   }
   std::string error_message(std::int32_t code) const override { return inner_.error_message(code); }
 
   std::vector<Call> journal;
 
  private:
-  FakePlatform& inner_;
+  Platform& inner_;
+};
+
+// A non-blocking stream that is never ready before it is asked: every read and write first
+// reports that it would block, and is passed on once the caller has waited.
+class NeverReadyAhead final : public Platform {
+ public:
+  explicit NeverReadyAhead(Platform& inner) : inner_(inner) {}
+
+  Result<std::size_t, StreamError> read(StandardStream stream, std::span<char> buffer) override {
+    if (!take_readiness(stream)) return Failure{streams::would_block_error()};
+    return inner_.read(stream, buffer);
+  }
+  Result<std::size_t, StreamError> write(StandardStream stream,
+                                         std::span<const char> bytes) override {
+    if (!take_readiness(stream)) return Failure{streams::would_block_error()};
+    return inner_.write(stream, bytes);
+  }
+  Result<Done, StreamError> wait_until_ready(StandardStream stream) override {
+    ++waits;
+    ready_[static_cast<int>(stream)] = true;
+    return Done{};
+  }
+  std::string error_message(std::int32_t code) const override { return inner_.error_message(code); }
+
+  std::size_t waits = 0;
+
+ private:
+  bool take_readiness(StandardStream stream) {
+    const bool ready = ready_[static_cast<int>(stream)];
+    ready_[static_cast<int>(stream)] = false;
+    return ready;
+  }
+
+  Platform& inner_;
+  bool ready_[3] = {false, false, false};
 };
 
 const StreamError kIoError = StreamError::platform(5, StreamErrorKind::Other);
@@ -83,13 +123,15 @@ const StreamError kNoSpace = streams::no_space_error();
 // Where a fault strikes and what it does.
 enum class Target { Read, Output, Error };
 enum class Effect {
-  FailOnce,      // the call fails with kIoError, later calls work
-  FailAlways,    // this call and every later one fail with kNoSpace
-  BrokenPipe,    // this call and every later one report a broken pipe
-  ClosedHandle,  // this call and every later one report an invalid handle
-  TakeZero,      // a write takes 0 bytes (once)
-  Interrupt,     // the call is interrupted once, and repeated
-  EndOfFile,     // a read reports end of file, and so does every later one
+  FailOnce,            // the call fails with kIoError, later calls work
+  FailAlways,          // this call and every later one fail with kNoSpace
+  BrokenPipe,          // this call and every later one report a broken pipe
+  ClosedHandle,        // this call and every later one report an invalid handle
+  TakeZero,            // a write takes 0 bytes (once)
+  Interrupt,           // the call is interrupted once, and repeated
+  WouldBlock,          // the call would block once, and is repeated once the stream is ready
+  PartThenWouldBlock,  // a write takes 1 byte, and the next write to that stream would block
+  EndOfFile,           // a read reports end of file, and so does every later one
 };
 
 struct Fault {
@@ -101,6 +143,7 @@ struct Fault {
 const Fault kFaults[] = {
     {Target::Read, Effect::FailOnce, "ReadFailsOnce"},
     {Target::Read, Effect::Interrupt, "ReadInterrupted"},
+    {Target::Read, Effect::WouldBlock, "ReadWouldBlock"},
     {Target::Read, Effect::EndOfFile, "ReadEndOfFile"},
     {Target::Read, Effect::BrokenPipe, "ReadBrokenPipe"},
     {Target::Read, Effect::ClosedHandle, "ReadClosedHandle"},
@@ -110,12 +153,16 @@ const Fault kFaults[] = {
     {Target::Output, Effect::ClosedHandle, "WriteClosedHandle"},
     {Target::Output, Effect::TakeZero, "WriteTakesZero"},
     {Target::Output, Effect::Interrupt, "WriteInterrupted"},
+    {Target::Output, Effect::WouldBlock, "WriteWouldBlock"},
+    {Target::Output, Effect::PartThenWouldBlock, "WritePartThenWouldBlock"},
     {Target::Error, Effect::FailOnce, "NoticeFailsOnce"},
     {Target::Error, Effect::FailAlways, "NoticeFailsFromThenOn"},
     {Target::Error, Effect::BrokenPipe, "NoticeBrokenPipe"},
     {Target::Error, Effect::ClosedHandle, "NoticeClosedHandle"},
     {Target::Error, Effect::TakeZero, "NoticeTakesZero"},
     {Target::Error, Effect::Interrupt, "NoticeInterrupted"},
+    {Target::Error, Effect::WouldBlock, "NoticeWouldBlock"},
+    {Target::Error, Effect::PartThenWouldBlock, "NoticePartThenWouldBlock"},
 };
 
 // How the input reaches the loop and how much each write takes.
@@ -165,14 +212,16 @@ struct RunRecord {
 std::string taken_bytes(const std::vector<Call>& journal, StandardStream stream) {
   std::string bytes;
   for (const Call& call : journal) {
-    if (!call.is_read && call.stream == stream) bytes += call.bytes;
+    if (call.op == Op::Write && call.stream == stream) bytes += call.bytes;
   }
   return bytes;
 }
 
 // Runs the loop over `input` read in chunks of `shape.chunk`, with `fault` (if any) at the
-// `n`-th call to its target, counted from 1.
-RunRecord run(std::string_view input, const Shape& shape, const Fault* fault, std::size_t n) {
+// `n`-th call to its target, counted from 1; with `never_ready_ahead`, every call would block
+// first.
+RunRecord run(std::string_view input, const Shape& shape, const Fault* fault, std::size_t n,
+              bool never_ready_ahead = false) {
   FakePlatform fake;
   fake.set_error_message(5, "Input/output error");
   fake.set_error_message(28, "No space left on device");
@@ -184,6 +233,7 @@ RunRecord run(std::string_view input, const Shape& shape, const Fault* fault, st
     if (read_fault && i == n) {
       if (fault->effect == Effect::FailOnce) fake.add_read_error(kIoError);
       if (fault->effect == Effect::Interrupt) fake.add_read_error(streams::interrupted_error());
+      if (fault->effect == Effect::WouldBlock) fake.add_read_error(streams::would_block_error());
       if (fault->effect == Effect::BrokenPipe || fault->effect == Effect::ClosedHandle) {
         // Every read from here on fails alike; the loop reads at most twice more.
         for (int repeat = 0; repeat < 3; ++repeat) {
@@ -193,7 +243,10 @@ RunRecord run(std::string_view input, const Shape& shape, const Fault* fault, st
         }
       }
       // Past the script, every read is an end of file.
-      if (fault->effect != Effect::FailOnce && fault->effect != Effect::Interrupt) break;
+      if (fault->effect == Effect::EndOfFile || fault->effect == Effect::BrokenPipe ||
+          fault->effect == Effect::ClosedHandle) {
+        break;
+      }
     }
     if (i <= chunks) {
       fake.add_input(input.substr((i - 1) * shape.chunk, shape.chunk));
@@ -225,13 +278,22 @@ RunRecord run(std::string_view input, const Shape& shape, const Fault* fault, st
       case Effect::Interrupt:
         fake.fail_write_at(stream, n, streams::interrupted_error());
         break;
+      case Effect::WouldBlock:
+        fake.fail_write_at(stream, n, streams::would_block_error());
+        break;
+      case Effect::PartThenWouldBlock:
+        fake.take_at_most_at(stream, n, 1);
+        fake.fail_write_at(stream, n + 1, streams::would_block_error());
+        break;
       case Effect::EndOfFile:
         break;
     }
   }
 
   JournalPlatform platform(fake);
-  auto streams = std::make_unique<streams::StandardStreams>(platform);
+  NeverReadyAhead never_ready(platform);
+  auto streams = std::make_unique<streams::StandardStreams>(
+      never_ready_ahead ? static_cast<Platform&>(never_ready) : platform);
   RunRecord result;
   result.end = run_line_loop(*streams);
   result.loop_calls = platform.journal.size();
@@ -248,11 +310,11 @@ std::optional<std::size_t> nth_call(const std::vector<Call>& journal, Target tar
                                     std::size_t n) {
   for (std::size_t i = 0; i < journal.size(); ++i) {
     const Call& call = journal[i];
-    const bool matches =
-        target == Target::Read
-            ? call.is_read
-            : !call.is_read && call.stream == (target == Target::Output ? StandardStream::Output
-                                                                        : StandardStream::Error);
+    const bool matches = target == Target::Read
+                             ? call.op == Op::Read
+                             : call.op == Op::Write && call.stream == (target == Target::Output
+                                                                           ? StandardStream::Output
+                                                                           : StandardStream::Error);
     if (matches && --n == 0) return i;
   }
   return std::nullopt;
@@ -331,10 +393,24 @@ TEST_P(FaultInjection, EveryFaultPointKeepsTheInvariants) {
                              faulty.journal.begin()));
 
       // Faults that change nothing, or only where the input ends.
-      if (fault.effect == Effect::Interrupt) {
+      if (fault.effect == Effect::Interrupt || fault.effect == Effect::WouldBlock ||
+          fault.effect == Effect::PartThenWouldBlock) {
         EXPECT_EQ(faulty.out, clean.out);
         EXPECT_EQ(faulty.err, clean.err);
         EXPECT_EQ(faulty.end, LoopEnd::InputEnded);
+        if (fault.effect == Effect::WouldBlock) {
+          // The failed call, a wait on its stream, and then the very calls of the clean run: the
+          // call is repeated with the same bytes, so a record still reaches the platform in one
+          // write.
+          ASSERT_GE(faulty.journal.size(), clean.journal.size() + 2);
+          const Call& failed = faulty.journal[*at];
+          EXPECT_TRUE(failed.failed);
+          EXPECT_EQ(faulty.journal[*at + 1], (Call{Op::Wait, failed.stream, false, ""}));
+          std::vector<Call> without = faulty.journal;
+          without.erase(without.begin() + static_cast<std::ptrdiff_t>(*at),
+                        without.begin() + static_cast<std::ptrdiff_t>(*at) + 2);
+          EXPECT_EQ(without, clean.journal);
+        }
         continue;
       }
       if (fault.effect == Effect::ClosedHandle && fault.target != Target::Read) {
@@ -356,14 +432,14 @@ TEST_P(FaultInjection, EveryFaultPointKeepsTheInvariants) {
       std::string tail;
       for (std::size_t i = 0; i < *at; ++i) {
         const Call& call = faulty.journal[i];
-        if (!call.is_read) continue;
+        if (call.op != Op::Read) continue;
         tail = call.bytes.empty() ? "" : tail + call.bytes;
         tail.erase(0, tail.rfind('\n') + 1);
       }
 
       if (fault.target == Target::Read && fault.effect != Effect::FailOnce) {
         // The input simply ends here: what follows is the run of a last line without a line feed.
-        for (const Call& call : after) EXPECT_TRUE(call.bytes.empty() || !call.is_read);
+        for (const Call& call : after) EXPECT_TRUE(call.bytes.empty() || call.op != Op::Read);
         const RunRecord rest = run(tail, shape, nullptr, 0);
         EXPECT_EQ(taken_bytes(after, StandardStream::Output), rest.out);
         EXPECT_EQ(taken_bytes(after, StandardStream::Error), rest.err);
@@ -373,7 +449,7 @@ TEST_P(FaultInjection, EveryFaultPointKeepsTheInvariants) {
 
       // The fault stops the run: nothing more is read and nothing more written to the output.
       for (const Call& call : after) {
-        EXPECT_FALSE(call.is_read) << "read after the fault";
+        EXPECT_NE(call.op, Op::Read) << "read after the fault";
         EXPECT_NE(call.stream, StandardStream::Output) << "output written after the fault";
       }
       const LoopEnd expected_end = fault.target == Target::Read         ? LoopEnd::ReadFailed
@@ -418,6 +494,17 @@ TEST_P(FaultInjection, EveryFaultPointKeepsTheInvariants) {
   }
   RecordProperty("fault_points", static_cast<int>(points));
   std::printf("%s: %zu fault points\n", shape.name, points);
+}
+
+// Every call would block before it is made: the run waits before each one and is otherwise the
+// clean run, call for call.
+TEST_P(FaultInjection, EveryCallWouldBlockFirst) {
+  const Shape& shape = GetParam();
+  const std::string input = realistic_input();
+  const RunRecord clean = run(input, shape, nullptr, 0);
+  const RunRecord blocked = run(input, shape, nullptr, 0, true);
+  EXPECT_EQ(blocked.end, LoopEnd::InputEnded);
+  EXPECT_EQ(blocked.journal, clean.journal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FaultInjection, testing::ValuesIn(kShapes),

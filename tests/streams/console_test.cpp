@@ -180,6 +180,7 @@ class ConsolePlatform final : public Platform {
   Result<std::size_t, StreamError> write(StandardStream, std::span<const char> bytes) override {
     return bytes.size();
   }
+  Result<Done, StreamError> wait_until_ready(StandardStream) override { return Done{}; }
   std::string error_message(std::int32_t) const override { return "?"; }
 
  private:

@@ -24,7 +24,11 @@ void FakePlatform::limit_writes(StandardStream stream, std::size_t limit) {
 }
 
 void FakePlatform::take_zero_at(StandardStream stream, std::size_t call) {
-  sink(stream).faults.push_back({call, std::nullopt, false});
+  take_at_most_at(stream, call, 0);
+}
+
+void FakePlatform::take_at_most_at(StandardStream stream, std::size_t call, std::size_t limit) {
+  sink(stream).faults.push_back({call, std::nullopt, false, limit});
 }
 
 void FakePlatform::fail_write_at(StandardStream stream, std::size_t call, StreamError error,
@@ -57,6 +61,7 @@ Result<std::size_t, StreamError> FakePlatform::read(StandardStream stream, std::
     ADD_FAILURE() << "read from an output stream";
     return Failure{invalid_handle_error()};
   }
+  check_not_blocked(stream);
   read_requests_.push_back(buffer.size());
   if (script_.empty()) return std::size_t{0};
 
@@ -71,6 +76,7 @@ Result<std::size_t, StreamError> FakePlatform::read(StandardStream stream, std::
   if (auto* error = std::get_if<StreamError>(&step)) {
     const StreamError failure = *error;
     script_.pop_front();
+    note_outcome(stream, failure);
     return Failure{failure};
   }
   script_.pop_front();
@@ -79,6 +85,7 @@ Result<std::size_t, StreamError> FakePlatform::read(StandardStream stream, std::
 
 Result<std::size_t, StreamError> FakePlatform::write(StandardStream stream,
                                                      std::span<const char> bytes) {
+  check_not_blocked(stream);
   Sink& target = sink(stream);
   WriteCall call{std::string(bytes.data(), bytes.size()), 0, std::nullopt};
   const std::size_t number = target.calls.size() + 1;
@@ -93,11 +100,30 @@ Result<std::size_t, StreamError> FakePlatform::write(StandardStream stream,
   if (fault != nullptr && fault->error) {
     call.error = fault->error;
     target.calls.push_back(call);
+    note_outcome(stream, fault->error);
     return Failure{*fault->error};
   }
-  if (fault == nullptr) call.taken = std::min(bytes.size(), target.limit);
+  call.taken = std::min(bytes.size(),
+                        fault == nullptr ? target.limit : std::min(target.limit, fault->limit));
   target.calls.push_back(call);
   return call.taken;
+}
+
+Result<Done, StreamError> FakePlatform::wait_until_ready(StandardStream stream) {
+  waits_.push_back(stream);
+  bool& blocked = blocked_[static_cast<int>(stream)];
+  EXPECT_TRUE(blocked) << "a wait without a call that would block";
+  blocked = false;
+  return Done{};
+}
+
+void FakePlatform::note_outcome(StandardStream stream, const std::optional<StreamError>& error) {
+  blocked_[static_cast<int>(stream)] =
+      error.has_value() && error->kind() == StreamErrorKind::WouldBlock;
+}
+
+void FakePlatform::check_not_blocked(StandardStream stream) const {
+  EXPECT_FALSE(blocked_[static_cast<int>(stream)]) << "a call repeated without a wait";
 }
 
 std::string FakePlatform::error_message(std::int32_t code) const {

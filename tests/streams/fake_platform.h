@@ -30,6 +30,9 @@ inline StreamError broken_pipe_error() {
 inline StreamError no_space_error() {
   return StreamError::platform(28, StreamErrorKind::Other);
 }
+inline StreamError would_block_error() {
+  return StreamError::platform(11, StreamErrorKind::WouldBlock);
+}
 
 /// One write call as the fake saw it.
 struct WriteCall {
@@ -56,6 +59,8 @@ class FakePlatform final : public Platform {
   void limit_writes(StandardStream stream, std::size_t limit);
   /// Makes the `call`-th write to `stream` (counted from 1, failed calls included) take 0 bytes.
   void take_zero_at(StandardStream stream, std::size_t call);
+  /// Makes the `call`-th write to `stream` take at most `limit` bytes.
+  void take_at_most_at(StandardStream stream, std::size_t call, std::size_t limit);
   /// Makes the `call`-th write to `stream` fail with `error`; with `from_then_on`, every later
   /// write to it as well.
   void fail_write_at(StandardStream stream, std::size_t call, StreamError error,
@@ -67,23 +72,30 @@ class FakePlatform final : public Platform {
   /// Everything taken by the writes to `stream`: what a reader of the stream would see.
   std::string written(StandardStream stream) const;
 
+  /// The stream of every wait_until_ready call so far, in order. A wait is a test failure unless
+  /// the last call on that stream reported WouldBlock, and so is a call on a stream whose last
+  /// call reported WouldBlock without a wait since: a caller must wait, not spin.
+  const std::vector<StandardStream>& waits() const { return waits_; }
+
   /// Makes error_message(`code`) give `message`; unknown codes give "fake error <code>".
   void set_error_message(std::int32_t code, std::string message);
 
   Result<std::size_t, StreamError> read(StandardStream stream, std::span<char> buffer) override;
   Result<std::size_t, StreamError> write(StandardStream stream,
                                          std::span<const char> bytes) override;
+  Result<Done, StreamError> wait_until_ready(StandardStream stream) override;
   std::string error_message(std::int32_t code) const override;
 
  private:
   struct EndOfInput {};
   using ReadStep = std::variant<std::string, StreamError, EndOfInput>;
 
-  // A write fault: 0 bytes taken when `error` is empty, else the error.
+  // A write fault: the error, or when `error` is empty, at most `limit` bytes taken.
   struct WriteFault {
     std::size_t call;
     std::optional<StreamError> error;
     bool from_then_on;
+    std::size_t limit = 0;
   };
 
   struct Sink {
@@ -95,8 +107,14 @@ class FakePlatform final : public Platform {
   Sink& sink(StandardStream stream);
   const Sink& sink(StandardStream stream) const;
 
+  // Notes a call's outcome on `stream`: whether it reported WouldBlock, which calls for a wait.
+  void note_outcome(StandardStream stream, const std::optional<StreamError>& error);
+  void check_not_blocked(StandardStream stream) const;
+
   std::deque<ReadStep> script_;
   std::vector<std::size_t> read_requests_;
+  std::vector<StandardStream> waits_;
+  bool blocked_[3] = {false, false, false};
   Sink output_;
   Sink error_;
   std::map<std::int32_t, std::string> messages_;

@@ -79,16 +79,21 @@ TEST_F(OutputWriterTest, LargePieceWithoutLineFeedGoesStraightThrough) {
   EXPECT_EQ(writes().size(), 3u);
 }
 
-TEST_F(OutputWriterTest, ShortAndInterruptedWritesAreContinued) {
+TEST_F(OutputWriterTest, ShortInterruptedAndBlockedWritesAreContinued) {
   platform_.limit_writes(kOut, 7);
   platform_.fail_write_at(kOut, 2, interrupted_error());
+  platform_.fail_write_at(kOut, 4, would_block_error());
+  platform_.fail_write_at(kOut, 7, would_block_error());
   const std::string line = "0123456789abcdefghij\n";
   write_ok(line);  // straight to the platform
   write_ok("ABCDEFGHIJKL");
   write_ok("MN\n");  // through the buffer
   EXPECT_EQ(platform_.written(kOut), line + "ABCDEFGHIJKLMN\n");
-  EXPECT_EQ(writes(), (Writes{line, line.substr(7), line.substr(7), line.substr(14),
-                              "ABCDEFGHIJKLMN\n", "HIJKLMN\n", "\n"}));
+  EXPECT_EQ(writes(),
+            (Writes{line, line.substr(7), line.substr(7), line.substr(14), line.substr(14),
+                    "ABCDEFGHIJKLMN\n", "HIJKLMN\n", "HIJKLMN\n", "\n"}));
+  // Each write that would block is repeated only after a wait for the output.
+  EXPECT_EQ(platform_.waits(), (std::vector<StandardStream>{kOut, kOut}));
 }
 
 TEST_F(OutputWriterTest, ZeroByteWriteNamesThePath) {
@@ -237,10 +242,12 @@ TEST_F(ErrorStreamTest, NoticeIsOneWriteShortOrLong) {
   EXPECT_EQ(platform.offered(kErr), Writes{"kestrilon: error reading input: " + reason + "\n"});
 }
 
-TEST_F(ErrorStreamTest, ShortInterruptedAndSinkWritesSucceed) {
+TEST_F(ErrorStreamTest, ShortInterruptedBlockedAndSinkWritesSucceed) {
   platform_.limit_writes(kErr, 5);
   platform_.fail_write_at(kErr, 3, interrupted_error());
+  platform_.fail_write_at(kErr, 5, would_block_error());
   EXPECT_TRUE(print_to_stderr(err_, notice_).ok());
+  EXPECT_EQ(platform_.waits(), std::vector<StandardStream>{kErr});
   EXPECT_EQ(platform_.written(kErr),
             "kestrilon: skipping unparseable line: "
             "expected value at line 1 column 1\n");

@@ -1,6 +1,7 @@
 // kestrilon: reads JSON Lines on standard input and writes four action records for every event.
-// It reads no configuration. Of its arguments only --help (-h) and --version (-V) mean anything;
-// every other argument is ignored, since callers pass arguments and rely on that.
+// It reads no configuration. Of its arguments only --help (-h, -?, and /? on Windows) and
+// --version (-V) mean anything; every other argument is ignored, since callers pass arguments and
+// rely on that.
 
 #include <string_view>
 
@@ -15,12 +16,16 @@ namespace {
 
 enum class Request { Run, Help, Version };
 
-// The first argument that is exactly one of the four words decides; the others, before or after
-// it, are ignored like any argument.
+// The first argument that is exactly one of these words decides; the others, before or after it,
+// are ignored like any argument.
 Request requested(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--help" || argument == "-h") return Request::Help;
+    if (argument == "--help" || argument == "-h" || argument == "-?") return Request::Help;
+#ifdef _WIN32
+    // How a Windows user asks a console program for help.
+    if (argument == "/?") return Request::Help;
+#endif
     if (argument == "--version" || argument == "-V") return Request::Version;
   }
   return Request::Run;

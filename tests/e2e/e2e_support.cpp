@@ -52,6 +52,8 @@ std::string stream_kind_name(StreamKind kind) {
       return "DevNull";
     case StreamKind::WrongWay:
       return "WrongWay";
+    case StreamKind::Socket:
+      return "Socket";
   }
   return "Unknown";
 }

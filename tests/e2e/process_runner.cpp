@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #ifndef KESTRILON_E2E_PROGRAM
 #define KESTRILON_E2E_PROGRAM "kestrilon"
@@ -94,6 +97,16 @@ bool open_stream(StreamKind kind, bool is_input, StreamEnds& ends, std::string& 
       if (kind == StreamKind::BrokenPipe) close_fd(ends.parent);
       return true;
     }
+    case StreamKind::Socket: {
+      int fds[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) break;
+      ends.child = fds[0];
+      ends.parent = fds[1];
+      // Little room for what the child writes, so that it soon waits for the harness to read.
+      const int room = 4096;
+      ::setsockopt(ends.child, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+      return true;
+    }
     case StreamKind::File:
       ends.child = make_temp_file();
       if (ends.child < 0) break;
@@ -121,6 +134,26 @@ bool open_stream(StreamKind kind, bool is_input, StreamEnds& ends, std::string& 
   }
   why = std::string("cannot set up a stream: ") + std::strerror(errno);
   return false;
+}
+
+// Returns once the bytes that wait unread in the socket `fd` have not grown for a while, which
+// tells that its writer waits for room, or once `limit` has passed.
+void wait_until_writer_stalls(int fd, std::chrono::milliseconds limit) {
+  constexpr std::chrono::milliseconds still{200};
+  const auto give_up = Clock::now() + limit;
+  int last = -1;
+  auto since = Clock::now();
+  while (Clock::now() < give_up) {
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) != 0) return;
+    if (waiting != last) {
+      last = waiting;
+      since = Clock::now();
+    } else if (waiting > 0 && Clock::now() - since >= still) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 std::size_t count_line_feeds(const char* data, std::size_t size) {
@@ -248,6 +281,9 @@ RunResult run_process(const RunOptions& options) {
     if (!open_stream(kinds[n], n == 0, ends[n], result.harness_failure)) {
       release_all();
       return result;
+    }
+    if (options.nonblocking_child_ends && ends[n].child >= 0 && !ends[n].parent_is_file) {
+      ::fcntl(ends[n].child, F_SETFL, ::fcntl(ends[n].child, F_GETFL) | O_NONBLOCK);
     }
   }
 
@@ -441,11 +477,13 @@ RunResult run_process(const RunOptions& options) {
       in_slot = static_cast<int>(count);
       polled[count++] = pollfd{in_fd, POLLOUT, 0};
     }
-    if (out_read_fd >= 0) {
+    // A slow consumer: nothing is read before its delay has passed, or the child has ended.
+    const bool reading = ended || now - start >= options.output_read_delay;
+    if (out_read_fd >= 0 && reading) {
       out_slot = static_cast<int>(count);
       polled[count++] = pollfd{out_read_fd, POLLIN, 0};
     }
-    if (err_read_fd >= 0) {
+    if (err_read_fd >= 0 && reading) {
       err_slot = static_cast<int>(count);
       polled[count++] = pollfd{err_read_fd, POLLIN, 0};
     }
@@ -479,6 +517,11 @@ RunResult run_process(const RunOptions& options) {
       read_into(out_read_fd, result.out, out_lines);
       if (out_read_fd >= 0 && options.close_stdout_after_lines &&
           out_lines >= *options.close_stdout_after_lines) {
+        if (options.stdout_kind == StreamKind::Socket) {
+          // Closed with bytes unread, a stream socket resets the connection; a write that waits
+          // for room then fails with ECONNRESET, later ones with EPIPE.
+          wait_until_writer_stalls(out_read_fd, options.gate_timeout);
+        }
         close_fd(out_read_fd);
       }
     }

@@ -22,6 +22,7 @@ enum class StreamKind {
   DevFull,     // /dev/full
   DevNull,     // /dev/null
   WrongWay,    // /dev/null opened the other way round: input for writing only, output for reading
+  Socket,      // a Unix stream socket to or from the harness, used as a pipe would be
 };
 
 /// What the feeder waits for before it writes the next step of the input.
@@ -51,8 +52,16 @@ struct RunOptions {
   // Fed in order through a pipe, or written into the file beforehand (gates and pauses then
   // play no part).
   std::vector<FeedStep> input;
-  // The harness closes its end of the output pipe as soon as it has read this many lines.
+  // The harness closes its end of the output pipe as soon as it has read this many lines; its end
+  // of an output socket it closes once the child has written so much more that it waits for room,
+  // with those bytes unread, which resets the connection.
   std::optional<std::size_t> close_stdout_after_lines;
+  // The child's ends of its pipes and sockets are non-blocking (O_NONBLOCK on the file
+  // descriptions that only the child holds).
+  bool nonblocking_child_ends = false;
+  // The harness starts reading the output and error streams only this long after the start, as
+  // a slow consumer would.
+  std::chrono::milliseconds output_read_delay{0};
   // RLIMIT_AS of the child, in bytes.
   std::optional<std::uint64_t> address_space_limit;
   // RLIMIT_FSIZE of the child, in bytes.

@@ -493,6 +493,58 @@ TEST(BrokenOutput, ReaderLeavingDuringALongRecordStopsTheRun) {
   EXPECT_TRUE(same_bytes(result.err, ""));
 }
 
+// The consumer is a stream socket that it closes with records unread while the program waits to
+// write more, which resets the connection: that write fails with the reset, later ones with a
+// broken pipe. Either way the consumer has gone, and the run ends as for a closed pipe, quietly
+// with status 0.
+TEST(BrokenOutput, SocketReaderLeavingEndsTheRunQuietly) {
+  if (on_windows()) GTEST_SKIP() << "a Unix socket means nothing to the Windows program";
+  std::string input;
+  for (int n = 0; n < 5000; ++n) input += event_line("record " + std::to_string(n)) + "\n";
+  RunOptions options;
+  // All the input is there at once: the program waits only for room to write.
+  options.stdin_kind = StreamKind::File;
+  options.stdout_kind = StreamKind::Socket;
+  options.close_stdout_after_lines = 2;
+  options.input = {FeedStep{input}};
+  const RunResult result = run_process(options);
+  EXPECT_TRUE(exited_with(result, 0));
+  EXPECT_TRUE(same_bytes(result.err, ""));
+  EXPECT_LT(result.out.size(), records("record 1").size() * 5000);
+}
+
+// Streams that are non-blocking, as another program may leave a terminal or pipe, or a parent
+// set the file description it shares: the input arrives in bursts after pauses, the first only
+// after the program found nothing to read, and the consumer starts reading a second late, when
+// far more records and notices wait than a pipe holds. Everything arrives as from blocking
+// streams.
+TEST(NonBlockingStreams, CarryEveryRecordAndNoticeToASlowConsumer) {
+  std::string input;
+  std::string out;
+  std::string err;
+  for (int n = 0; n < 20000; ++n) {
+    const std::string text = "record " + std::to_string(n);
+    input += event_line(text) + "\n";
+    out += records(text);
+    if (n % 10 == 0) {
+      input += "[1,]\n";
+      err += notice("trailing comma at line 1 column 4");
+    }
+  }
+  RunOptions options;
+  options.nonblocking_child_ends = true;
+  options.output_read_delay = std::chrono::milliseconds(1000);
+  constexpr std::chrono::milliseconds pause{300};
+  const std::size_t third = input.size() / 3;
+  options.input = {FeedStep{input.substr(0, third), 1, Gate{}, pause},
+                   FeedStep{input.substr(third, third), 1, Gate{}, pause},
+                   FeedStep{input.substr(2 * third), 1, Gate{}, pause}};
+  const RunResult result = run_process(options);
+  EXPECT_TRUE(exited_with(result, 0)) << describe(result);
+  EXPECT_TRUE(same_bytes(result.out, out));
+  EXPECT_TRUE(same_bytes(result.err, err));
+}
+
 // An error stream that fails: the first notice stops the run with status 101 after every
 // record of the lines before it, and no later line is handled.
 class FailingErrorStream : public testing::TestWithParam<StreamKind> {};

@@ -250,7 +250,7 @@ TEST(Interaction, LinesGatheredAcrossShortReads) {
   EXPECT_TRUE(same_bytes(result.err, ""));
 }
 
-// Arguments other than the four words of --help and --version change nothing, wherever they
+// Arguments other than the words of --help and --version change nothing, wherever they
 // stand, and so do words that only look like them.
 TEST(Arguments, OthersAreIgnored) {
   RunOptions options;
@@ -261,6 +261,22 @@ TEST(Arguments, OthersAreIgnored) {
   EXPECT_TRUE(exited_with(result, 0));
   EXPECT_TRUE(same_bytes(result.out, records("x")));
   EXPECT_TRUE(same_bytes(result.err, ""));
+}
+
+// A Windows user asks a console program for help with /?: the Windows build takes it for --help,
+// and elsewhere it is an argument like any other.
+TEST(Arguments, SlashQuestionMarkIsHelpOnWindows) {
+  RunOptions options;
+  options.command = command_under_test();
+  options.command.push_back("/?");
+  const RunResult result = run_with_input(event_line("x") + "\n", options);
+  EXPECT_TRUE(exited_with(result, 0));
+  EXPECT_TRUE(same_bytes(result.err, ""));
+  if (on_windows()) {
+    EXPECT_TRUE(result.out.starts_with("Usage: kestrilon")) << result.out;
+  } else {
+    EXPECT_TRUE(same_bytes(result.out, records("x")));
+  }
 }
 
 struct InformationCase {
@@ -300,6 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, Information,
     testing::Values(InformationCase{"Help", {"--help"}, true},
                     InformationCase{"ShortHelp", {"-h"}, true},
+                    InformationCase{"QuestionMarkHelp", {"-?"}, true},
                     InformationCase{"Version", {"--version"}, false},
                     InformationCase{"ShortVersion", {"-V"}, false},
                     InformationCase{

@@ -88,6 +88,9 @@ struct Batch {
   /// Ctrl-Z ended the read (and is not among the units): what came before it goes without a
   /// line end.
   bool woken = false;
+  /// The read brought nothing after the held high surrogate, the batch's one unit: no low half
+  /// can follow it, so it is unpaired.
+  bool held_is_unpaired = false;
 };
 
 // The next batch, into `units`, whose size is the most that one read may bring.
@@ -95,7 +98,7 @@ Result<Batch, StreamError> next_batch(ConsoleApi& console, ConsoleInputState& st
                                       std::span<Utf16Unit> units) {
   if (state.pending_count > 0) {
     std::copy_n(state.pending.begin(), state.pending_count, units.begin());
-    const Batch batch{state.pending_count, state.pending_woken};
+    const Batch batch{state.pending_count, state.pending_woken, false};
     state.pending_count = 0;
     return batch;
   }
@@ -111,7 +114,7 @@ Result<Batch, StreamError> next_batch(ConsoleApi& console, ConsoleInputState& st
     // Ctrl-Z woke the read up: what was typed before it is handed over without a line end.
     const bool woken = count > 0 && units[first + count - 1] == kCtrlZ;
     if (woken) --count;
-    return Batch{first + count, woken};
+    return Batch{first + count, woken, first == 1 && count == 0};
   }
 }
 
@@ -130,7 +133,7 @@ std::optional<Result<std::size_t, StreamError>> deliver_lines(ConsoleInputState&
     batch = batch.subspan(static_cast<std::size_t>(line_feed - batch.begin()) + 1);
   }
 
-  const std::size_t unpaired = first_unpaired(batch);
+  const std::size_t unpaired = info.held_is_unpaired ? 0 : first_unpaired(batch);
   if (unpaired == batch.size()) {
     std::size_t whole = batch.size();
     // The read stopped between the two halves of a pair; the low half comes with the next read.
@@ -139,8 +142,8 @@ std::optional<Result<std::size_t, StreamError>> deliver_lines(ConsoleInputState&
       --whole;
     }
     // Nothing came but what is held or skipped: 0 bytes would read as the end of input, so ask
-    // again.
-    if (whole == 0 && !info.woken) return std::nullopt;
+    // again, also after a Ctrl-Z that followed a high surrogate, which the next read may pair.
+    if (whole == 0) return std::nullopt;
     return *utf16_to_utf8(batch.first(whole), buffer);
   }
 

@@ -148,6 +148,16 @@ TEST_F(ConsoleInputTest, CtrlZEndsTheInputOrHandsOverWhatWasTypedBeforeIt) {
       {{{u"abc\x1A"}, {u"\x1A"}, {u"\x1A"}}, {"abc", "", ""}},
       // Only the Ctrl-Z that ended the read is dropped, not one pasted before it.
       {{{u"a\x1A\x1A"}}, {"a\x1A"}},
+      // A pair split by Ctrl-Z: the high surrogate is held over it and paired by the next read.
+      {{{u"ab\xD83D\x1A"}, {u"\xDE00\r\n"}}, {"ab", "\xF0\x9F\x98\x80\r\n"}},
+      {{{u"\xD83D\x1A"}, {u"\xDE00\r\n"}}, {"\xF0\x9F\x98\x80\r\n"}},
+      // A high surrogate held over Ctrl-Z and followed by a Ctrl-Z alone is unpaired: its line
+      // fails, and one more Ctrl-Z ends the input.
+      {{{u"{\"type\":\"event\",\"envelope\":\"ab\"}\xD83D\x1A"}, {u"\x1A"}, {u"\x1A"}},
+       {"{\"type\":\"event\",\"envelope\":\"ab\"}", "<error>", ""}},
+      {{{u"\xD83D\x1A"}, {u"\x1A"}, {u"\x1A"}}, {"<error>", ""}},
+      // So is one that a full read held, when the next read brings nothing at all.
+      {{{u"x\xD83D"}, {u""}, {u""}}, {"x", "<error>", ""}},
   };
   for (const Case& c : cases) {
     ConsoleInputState fresh;
@@ -238,6 +248,16 @@ TEST(ConsoleLines, LineWithAnUnpairedSurrogateFailsWhole) {
     c.reads.push_back({next});
     EXPECT_EQ(lines_of(c.reads), (std::vector<std::string>{
                                      "<error>", "{\"type\":\"event\",\"envelope\":\"next\"}\r\n"}));
+  }
+}
+
+// Typed: a line, a lone high surrogate, Ctrl-Z three times. The line with the surrogate fails
+// whole, however much of it was handed over before the Ctrl-Z, and the input then ends.
+TEST(ConsoleLines, LoneHighSurrogateBeforeCtrlZFailsItsLine) {
+  for (const std::u16string line :
+       {u"{\"type\":\"event\",\"envelope\":\"ab\"}", u"{\"type\":\"event\",\"envelope\":\"ab"}) {
+    EXPECT_EQ(lines_of({{line + u"\xD83D\x1A"}, {u"\x1A"}, {u"\x1A"}}),
+              std::vector<std::string>{"<error>"});
   }
 }
 

@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
 # Types at the Windows program running in wine's console inside a tmux pane, and reads the screen:
 # non-ASCII text must come back as the same characters through the console's UTF-16 calls, with
-# the output code page left as the console has it. Ends the program with Ctrl-C.
-#   run-console-under-wine.sh PROGRAM.exe WINE_PREFIX
+# the output code page left as the console has it. Ends the program with Ctrl-C. Then TYPIST.exe,
+# in the same kind of console, runs the Ctrl-Z cases against the program: it writes their keys as
+# console input records, which end a read at Ctrl-Z as on Windows (a Ctrl-Z typed through the
+# terminal does not reach wine's console as one), and compares what the program wrote.
+#   run-console-under-wine.sh PROGRAM.exe WINE_PREFIX TYPIST.exe
 # Exits with 77 (skipped) when wine or tmux is not installed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine-common.sh"
-take_program_and_prefix "PROGRAM.exe WINE_PREFIX" 2 2 "$@"
-start_wine "$prefix" tmux
+take_program_and_prefix "PROGRAM.exe WINE_PREFIX TYPIST.exe" 3 3 "$@"
+typist=$(realpath "$3")
+start_wine "$prefix" tmux winepath
 
 # The terminal and wine both pass text on in the locale's encoding.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 socket="kestrilon-console-$$"
+report=$(mktemp "${TMPDIR:-/tmp}/kestrilon-typist-XXXXXX")
 pane() { tmux -L "$socket" "$@"; }
-trap 'pane kill-server 2>/dev/null || true; stop_wine' EXIT
+trap 'pane kill-server 2>/dev/null || true; rm -f "$report"; stop_wine' EXIT
 
-screen() { pane capture-pane -p -J -t console; }
+session=console
+screen() { pane capture-pane -p -J -t "$session"; }
 
-# Waits until the screen shows the line `expected` exactly.
+# Waits until the screen shows the line `expected` exactly, for up to `tries` fifths of a second.
 wait_for_line() {
-  local expected=$1
-  for _ in $(seq 150); do
+  local expected=$1 tries=${2:-150}
+  for _ in $(seq "$tries"); do
     if screen | grep -qxF -- "$expected"; then return 0; fi
     sleep 0.2
   done
@@ -65,3 +71,20 @@ done
 wait_for_line "$(screen | grep '^program ended with status')"
 screen | grep '^program ended with status'
 echo "console text passed"
+
+# The Ctrl-Z cases, each run to its end; a case that does not end is stopped after 15 seconds.
+session=typist
+pane new-session -d -x 150 -y 40 -s typist \
+  "wine '$typist' '$(winepath -w "$program")' '$(winepath -w "$report")'; status=\$?; echo;
+   echo \"typist ended with status \$status\"; sleep 600"
+for _ in $(seq 900); do
+  if screen | grep -q '^typist ended with status'; then break; fi
+  sleep 0.2
+done
+cat "$report"
+if ! screen | grep -qxF 'typist ended with status 0'; then
+  echo "--- screen:" >&2
+  screen >&2
+  exit 1
+fi
+echo "console Ctrl-Z cases passed"

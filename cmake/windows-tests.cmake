@@ -36,6 +36,9 @@ endif()
 # opened the wrong way round), for the suite's Windows forms of those cases.
 add_executable(kestrilon_e2e_launcher ${PROJECT_SOURCE_DIR}/tests/e2e/windows_launcher.cpp)
 target_link_libraries(kestrilon_e2e_launcher PRIVATE kestrilon_warnings)
+# Types the Ctrl-Z cases at the program as console input records, in the console test.
+add_executable(kestrilon_console_typist ${PROJECT_SOURCE_DIR}/tests/e2e/windows_console_typist.cpp)
+target_link_libraries(kestrilon_console_typist PRIVATE kestrilon_warnings)
 
 find_program(KESTRILON_BASH bash REQUIRED)
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine-prefix)
@@ -44,10 +47,10 @@ add_test(NAME e2e_under_wine
     $<TARGET_FILE:kestrilon> ${wine_prefix} ${host_e2e} $<TARGET_FILE:kestrilon_e2e_launcher>)
 add_test(NAME console_under_wine
   COMMAND ${KESTRILON_BASH} ${PROJECT_SOURCE_DIR}/cmake/run-console-under-wine.sh
-    $<TARGET_FILE:kestrilon> ${wine_prefix})
+    $<TARGET_FILE:kestrilon> ${wine_prefix} $<TARGET_FILE:kestrilon_console_typist>)
 # 77: wine (or tmux) is not installed, and the script says so. The lock keeps the two from
 # setting up the one prefix at the same time.
 set_tests_properties(e2e_under_wine console_under_wine PROPERTIES
   SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_prefix LABELS wine)
 set_tests_properties(e2e_under_wine PROPERTIES TIMEOUT 900)
-set_tests_properties(console_under_wine PROPERTIES TIMEOUT 120)
+set_tests_properties(console_under_wine PROPERTIES TIMEOUT 300)

@@ -1,6 +1,9 @@
 #include "translator/line_loop.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,13 +22,17 @@ constexpr std::string_view kUnparseablePrefix = "kestrilon: skipping unparseable
 constexpr std::string_view kReadFailurePrefix = "kestrilon: error reading input: ";
 constexpr std::string_view kWriteFailurePrefix = "kestrilon: error writing output: ";
 
-// One notice: a prefix, the text form of a stream error, a line feed.
-Result<Done, streams::FatalStop> report_stream_error(streams::ErrorWriter& err,
-                                                     std::string_view prefix,
-                                                     const StreamError& error) {
+// One notice: a prefix, the text form of a stream error, where in the input it was met if that is
+// to be named, a line feed.
+Result<Done, streams::FatalStop> report_stream_error(
+    streams::ErrorWriter& err, std::string_view prefix, const StreamError& error,
+    std::span<const std::string_view> position = {}) {
   std::string text = streams::to_text(error, err.platform());
-  const std::string_view pieces[] = {prefix, text, "\n"};
-  return streams::print_to_stderr(err, pieces);
+  std::array<std::string_view, 7> pieces{prefix, text};
+  std::size_t count = 2;
+  for (const std::string_view piece : position) pieces[count++] = piece;
+  pieces[count++] = "\n";
+  return streams::print_to_stderr(err, std::span<const std::string_view>(pieces).first(count));
 }
 
 // How a run ends once writing the output failed: quietly when the reader went away, after a
@@ -53,10 +60,23 @@ json::PaddedText trimmed_text(streams::LineBuffer& line) {
 }
 
 // How a run goes on once reading a line failed: with the next line after a line that is not text,
-// which is skipped like any unparseable line; otherwise it ends.
-std::optional<LoopEnd> end_after_read_failure(streams::ErrorWriter& err, const StreamError& error) {
+// which is skipped like any unparseable line; otherwise it ends. With numbered lines, the notice
+// of a line that is not UTF-8 names where its first ill-formed byte stands in it; a console line
+// with a lone surrogate, read as UTF-16, has no byte column, and its notice names the line alone.
+std::optional<LoopEnd> end_after_read_failure(streams::ErrorWriter& err, const StreamError& error,
+                                              const streams::InputReader& input,
+                                              std::optional<std::uint64_t> line_number) {
   const bool skip_line = error.kind() == StreamErrorKind::InvalidData;
-  if (!report_stream_error(err, skip_line ? kUnparseablePrefix : kReadFailurePrefix, error)) {
+  json::ParseErrorTextBuffer buffer;
+  std::span<const std::string_view> position;
+  std::array<std::string_view, 4> pieces{};
+  if (skip_line && line_number) {
+    const bool has_column = error == StreamError::fixed(streams::FixedError::InvalidUtf8);
+    pieces = json::position_pieces(*line_number, input.ill_formed_offset() + 1, buffer);
+    position = std::span<const std::string_view>(pieces).first(has_column ? 4 : 2);
+  }
+  if (!report_stream_error(err, skip_line ? kUnparseablePrefix : kReadFailurePrefix, error,
+                           position)) {
     return LoopEnd::NoticeFailed;
   }
   if (skip_line) return std::nullopt;
@@ -85,6 +105,8 @@ int exit_status(LoopEnd end) {
     case LoopEnd::ReadFailed:
     case LoopEnd::WriteFailed:
       return kExitStreamFailed;
+    case LoopEnd::LinesRefused:
+      return kExitLinesRefused;
     case LoopEnd::NoticeFailed:
       return kExitNoticeFailed;
   }
@@ -113,32 +135,55 @@ Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& e
   return streams::print_to_stderr(err, pieces);
 }
 
-LoopEnd run_line_loop(streams::StandardStreams& streams) {
+json::ParseError in_input_line(const json::ParseError& error, std::uint64_t line_number,
+                               std::size_t trimmed_lead) {
+  return {error.code, line_number + error.line - 1,
+          error.line == 1 ? error.column + trimmed_lead : error.column};
+}
+
+LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options) {
   streams::InputReader& input = streams.input();
   streams::OutputWriter& output = streams.output();
   streams::ErrorWriter& err = streams.error();
   const EventMapping& mapping = event_mapping();
+  const bool number_lines = options.number_lines || options.check_only;
   streams::LineBuffer line;
   RecordReader reader;
   streams::LineBuffer rendered;
+  // Every line read counts, the blank ones and those that are not text too.
+  std::uint64_t line_number = 0;
+  bool refused = false;
 
   for (;;) {
     auto got = read_input_line(input, line);
     if (!got) {
-      if (std::optional<LoopEnd> end = end_after_read_failure(err, got.error())) return *end;
+      const bool skips_line = got.error().kind() == StreamErrorKind::InvalidData;
+      line_number += skips_line ? 1 : 0;
+      refused = refused || skips_line;
+      const auto end = end_after_read_failure(
+          err, got.error(), input, number_lines ? std::optional(line_number) : std::nullopt);
+      if (end) return *end;
       continue;
     }
-    if (!got.value()) return LoopEnd::InputEnded;
+    if (!got.value()) {
+      return options.check_only && refused ? LoopEnd::LinesRefused : LoopEnd::InputEnded;
+    }
+    ++line_number;
 
     const json::PaddedText trimmed = trimmed_text(line);
     if (trimmed.text.empty()) continue;
 
     auto read = reader.read(trimmed);
     if (!read) {
-      if (!report_unparseable_line(err, read.error())) return LoopEnd::NoticeFailed;
+      refused = true;
+      const json::ParseError shown =
+          number_lines ? in_input_line(read.error(), line_number,
+                                       static_cast<std::size_t>(trimmed.text.data() - line.data()))
+                       : read.error();
+      if (!report_unparseable_line(err, shown)) return LoopEnd::NoticeFailed;
       continue;
     }
-    if (!read.value()) continue;
+    if (!read.value() || options.check_only) continue;
 
     // The reader has flattened the envelope's line breaks already.
     auto written = mapping.emit(*read.value(), rendered, [&](const auto& record) {

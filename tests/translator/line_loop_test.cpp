@@ -117,6 +117,21 @@ TEST(LineLoop, RecordLinesAroundTheBufferSizeGoOutWhole) {
   }
 }
 
+// A console line with a lone surrogate is read as UTF-16 and has no byte column: its numbered
+// notice names the line alone, and the count goes on after it.
+TEST(LineLoop, NumberedNoticeOfAConsoleLineNamesTheLineAlone) {
+  FakePlatform platform;
+  platform.add_input("1\n");
+  platform.add_read_error(streams::StreamError::fixed(streams::FixedError::ConsoleInputSurrogate));
+  platform.add_input("[\n");
+  StandardStreams streams(platform);
+  EXPECT_EQ(run_line_loop(streams, LoopOptions{.number_lines = true}), LoopEnd::InputEnded);
+  EXPECT_EQ(platform.written(StandardStream::Error),
+            "kestrilon: skipping unparseable line: Windows stdin in console mode does not support "
+            "non-UTF-16 input; encountered unpaired surrogate at line 2\n"
+            "kestrilon: skipping unparseable line: EOF while parsing a list at line 3 column 1\n");
+}
+
 // How a run ends after each kind of stream fault: the ending, its status, what reached the two
 // streams, and, where it matters, how far the loop read and wrote before it stopped.
 TEST(LineLoop, EachStreamFaultEndsTheRunAsItShould) {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "support/exit_status.h"
-#include "translator/compact_json.h"
-#include "translator/event_translation.h"
+#include "translator/action_records.h"
+#include "translator/record_reader.h"
 #include "translator/trim.h"
 
 namespace kestrilon::translator {
@@ -36,47 +36,13 @@ LoopEnd end_after_write_failure(streams::ErrorWriter& err, const StreamError& er
   return LoopEnd::WriteFailed;
 }
 
-// Hands over one record line; `record` is a FixedRecord, a TextRecord or a ValueRecord. A line
-// that fits the room left in the output buffer reaches the platform in one write, whether it is
-// handed over whole or piece by piece; rendered first and handed over whole, it costs one copy
-// instead of a call per piece. A record that cannot fit goes out piece by piece, which decides
-// where its writes fall, and is not rendered at all: that would only copy a long envelope again.
-template <RecordLine Record>
-Result<Done, StreamError> hand_over_record_line(streams::OutputWriter& out, const Record& record) {
-  const std::size_t room = streams::kOutputBufferSize - out.buffered();
-  if (record.least_size() < room) {
-    const std::string_view whole = record.render();
-    if (whole.size() < room) return out.write_line(whole);
-  }
-  return streams::write_formatted(out, [&](auto&& put) {
-    if (record.pieces(put)) put("\n");
-  });
-}
-
 // Writes one record line and flushes the output.
-template <RecordLine Record>
+template <streams::LineSource Record>
 Result<Done, StreamError> write_record_line(streams::OutputWriter& out, const Record& record) {
-  auto written = hand_over_record_line(out, record);
+  auto written = out.write_line_from(record);
   if (!written) return written;
   return out.flush();
 }
-
-// Any record as a value; its length is known only once it is rendered.
-struct ValueRecord {
-  const json::JsonValue& record;
-  RecordBuffer& rendered;
-
-  std::size_t least_size() const { return 0; }
-  std::string_view render() const {
-    rendered.clear_and_trim(kKeptRecordCapacity);
-    write_compact_json(record, JoinedPieces{rendered});
-    return rendered.view();
-  }
-  template <class Put>
-  bool pieces(Put&& put) const {
-    return write_compact_json(record, put);
-  }
-};
 
 // The trimmed text of `line`, as a part of the line that the reader may write to, padded by the
 // line's own padding: it decodes the event members in place, and ends the text in the padding.
@@ -147,12 +113,6 @@ Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& e
   return streams::print_to_stderr(err, pieces);
 }
 
-Result<Done, StreamError> write_action_record(streams::OutputWriter& out,
-                                              const json::JsonValue& record) {
-  static RecordBuffer rendered;
-  return write_record_line(out, ValueRecord{record, rendered});
-}
-
 LoopEnd run_line_loop(streams::StandardStreams& streams) {
   streams::InputReader& input = streams.input();
   streams::OutputWriter& output = streams.output();
@@ -160,7 +120,7 @@ LoopEnd run_line_loop(streams::StandardStreams& streams) {
   const EventMapping& mapping = event_mapping();
   streams::LineBuffer line;
   RecordReader reader;
-  RecordBuffer rendered;
+  streams::LineBuffer rendered;
 
   for (;;) {
     auto got = read_input_line(input, line);

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "json/parse_error.h"
-#include "json/value.h"
 #include "streams/input_reader.h"
 #include "streams/line_buffer.h"
 #include "streams/output_writer.h"
@@ -45,9 +44,5 @@ Result<bool, streams::StreamError> read_input_line(streams::InputReader& input,
 /// Writes the notice "kestrilon: skipping unparseable line: <error text>" and a line feed.
 Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& err,
                                                          const json::ParseError& error);
-
-/// Writes the compact JSON form of `record` and a line feed, then flushes the output.
-Result<Done, streams::StreamError> write_action_record(streams::OutputWriter& out,
-                                                       const json::JsonValue& record);
 
 }  // namespace kestrilon::translator

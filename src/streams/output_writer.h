@@ -78,7 +78,7 @@ class OutputWriter {
     if (filled_ == 0) return Done{};
     return flush_buffer();
   }
-  /// How many bytes wait in the buffer.
+  /// How many bytes wait in the buffer: what a failed write left behind, for the checks of it.
   std::size_t buffered() const { return filled_; }
 
  private:

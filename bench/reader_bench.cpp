@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "json/reader.h"
-#include "translator/event_translation.h"
+#include "translator/record_reader.h"
 
 namespace {
 

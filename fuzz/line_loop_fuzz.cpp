@@ -25,8 +25,9 @@
 #include "fake_platform.h"
 #include "json/reader.h"
 #include "streams/process.h"
-#include "translator/event_translation.h"
 #include "translator/line_loop.h"
+#include "translator/record_reader.h"
+#include "value_records.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ Expected expected_run(std::string_view input) {
       expected.err += notice + value.error().to_text() + "\n";
       continue;
     }
-    const auto envelope = kestrilon::translator::event_envelope(value.value());
+    const auto envelope = kestrilon::translator::testing::event_envelope(value.value());
     if (!envelope) continue;
     std::string flat(*envelope);
     for (char& c : flat) {

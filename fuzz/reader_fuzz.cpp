@@ -18,7 +18,8 @@
 #include "json/reader.h"
 #include "recording_handler.h"
 #include "translator/compact_json.h"
-#include "translator/event_translation.h"
+#include "translator/record_reader.h"
+#include "value_records.h"
 
 namespace {
 
@@ -87,10 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(selected.ok(), "the record reader refuses what the reader accepts");
   // The record reader hands the envelope over with its line breaks flattened already.
-  const auto envelope = kestrilon::translator::event_envelope(parsed.value());
+  const auto envelope = kestrilon::translator::testing::event_envelope(parsed.value());
   require(selected.value().has_value() == envelope.has_value(),
           "the record reader selects another record");
-  require(!envelope || *selected.value() == kestrilon::translator::flatten_line_breaks(*envelope),
+  require(!envelope ||
+              *selected.value() == kestrilon::translator::testing::flatten_line_breaks(*envelope),
           "the record reader selects another envelope");
 
   const std::string compact = kestrilon::translator::compact_json(parsed.value());

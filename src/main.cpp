@@ -1,7 +1,7 @@
 // kestrilon: reads JSON Lines on standard input and writes four action records for every event.
-// It reads no configuration. Of its arguments only --help (-h, -?, and /? on Windows) and
-// --version (-V) mean anything; every other argument is ignored, since callers pass arguments and
-// rely on that.
+// It reads no configuration. Of its arguments only --help (-h, -?, and /? on Windows), --version
+// (-V), --line-number (-n) and --check mean anything; every other argument is ignored, since
+// callers pass arguments and rely on that.
 
 #include <string_view>
 
@@ -16,19 +16,32 @@ namespace {
 
 enum class Request { Run, Help, Version };
 
-// The first argument that is exactly one of these words decides; the others, before or after it,
-// are ignored like any argument.
-Request requested(int argc, char** argv) {
+struct Arguments {
+  Request request = Request::Run;
+  kestrilon::translator::LoopOptions options;
+};
+
+// The first argument that asks for the help or the version decides, and the run reads no input;
+// the options of a run may stand anywhere. Only an argument that is exactly one of the words
+// counts; the others, before or after it, are ignored like any argument.
+Arguments arguments(int argc, char** argv) {
+  Arguments result;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--help" || argument == "-h" || argument == "-?") return Request::Help;
+    if (result.request == Request::Run) {
+      if (argument == "--help" || argument == "-h" || argument == "-?") {
+        result.request = Request::Help;
+      }
 #ifdef _WIN32
-    // How a Windows user asks a console program for help.
-    if (argument == "/?") return Request::Help;
+      // How a Windows user asks a console program for help.
+      if (argument == "/?") result.request = Request::Help;
 #endif
-    if (argument == "--version" || argument == "-V") return Request::Version;
+      if (argument == "--version" || argument == "-V") result.request = Request::Version;
+    }
+    if (argument == "--line-number" || argument == "-n") result.options.number_lines = true;
+    if (argument == "--check") result.options.check_only = true;
   }
-  return Request::Run;
+  return result;
 }
 
 #ifdef _WIN32
@@ -37,26 +50,32 @@ constexpr std::string_view kWhereToRead =
     "how to run it from cmd and PowerShell: README.txt beside it.\n";
 #else
 constexpr std::string_view kWhereToRead =
-    "Manual: man kestrilon. The protocol for producers and consumers: docs/protocol.md\n"
-    "(installed in /usr/share/doc/kestrilon/docs/).\n";
+    "Manual: man kestrilon. The protocol for producers and consumers:\n"
+    "docs/protocol.md (installed in /usr/share/doc/kestrilon/docs/).\n";
 #endif
 
 constexpr std::string_view kUsage =
-    "Usage: kestrilon [--help | --version] < events.jsonl > actions.jsonl\n"
+    "Usage: kestrilon [--line-number] [--check] < events.jsonl > actions.jsonl\n"
+    "       kestrilon --help | --version\n"
     "\n"
-    "Reads JSON Lines on standard input. For every record {\"type\":\"event\",\"envelope\":...}\n"
-    "it writes four action records on standard output, each on its own line and flushed\n"
-    "at once: {\"key\":\"ctrl+s\"}, {\"delay_ms\":50}, {\"text\":...} with the envelope's line\n"
-    "breaks turned into spaces and a carriage return appended, and {\"commit\":true}.\n"
-    "Other well-formed lines are passed over; a line that is not well-formed JSON gets one\n"
-    "notice on standard error, and reading goes on until the input ends.\n"
+    "Reads JSON Lines on standard input. For every record\n"
+    "{\"type\":\"event\",\"envelope\":...} it writes four action records on standard\n"
+    "output, each on its own line and flushed at once: {\"key\":\"ctrl+s\"},\n"
+    "{\"delay_ms\":50}, {\"text\":...} with the envelope's line breaks turned into\n"
+    "spaces and a carriage return appended, and {\"commit\":true}. Other well-formed\n"
+    "lines are passed over; a line that is not well-formed JSON gets one notice on\n"
+    "standard error, and reading goes on until the input ends.\n"
     "\n"
-    "  -h, --help     print this help and exit\n"
-    "  -V, --version  print the version and exit\n"
+    "  -n, --line-number  name the input line and the byte column in it in each\n"
+    "                     notice (without it: line 1, the column in the trimmed line)\n"
+    "      --check        write no records, only the notices, each with its line;\n"
+    "                     exit with status 1 if any line was refused\n"
+    "  -h, --help         print this help and exit\n"
+    "  -V, --version      print the version and exit\n"
     "\n"
     "Every other argument is ignored, and no configuration is read.\n"
-    "Exit status: 0 at the end of the input, 1 after a reported read or write failure,\n"
-    "101 when a notice cannot be written.\n";
+    "Exit status: 0 at the end of the input, 1 after a reported read or write\n"
+    "failure (or a refused line with --check), 101 when a notice cannot be written.\n";
 
 constexpr std::string_view kVersion = "kestrilon " KESTRILON_VERSION "\n";
 
@@ -67,9 +86,10 @@ int main(int argc, char** argv) {
   namespace translator = kestrilon::translator;
   streams::StandardStreams& process = streams::process_streams();
   translator::LoopEnd end = translator::LoopEnd::InputEnded;
-  switch (requested(argc, argv)) {
+  const Arguments given = arguments(argc, argv);
+  switch (given.request) {
     case Request::Run:
-      end = translator::run_line_loop(process);
+      end = translator::run_line_loop(process, given.options);
       break;
     case Request::Help: {
       const std::string_view pieces[] = {kUsage, "\n", kWhereToRead};

@@ -47,11 +47,12 @@ inline int hex_group_value(const char* p) {
          places[2][static_cast<unsigned char>(p[2])] | places[3][static_cast<unsigned char>(p[3])];
 }
 
-// The byte that each one-letter escape stands for, or 0 for a letter that is no escape (`u`, which
-// is followed by digits, included). Every escape stands for a byte other than 0.
-struct EscapeTable {
+// For reading strings: the byte that each one-letter escape stands for, or 0 for a letter that is
+// no escape (`u`, which is followed by digits, included). Every escape stands for a byte other than
+// 0.
+struct EscapeDecodeTable {
   char bytes[256];
-  constexpr EscapeTable() : bytes() {
+  constexpr EscapeDecodeTable() : bytes() {
     bytes[static_cast<unsigned char>('"')] = '"';
     bytes[static_cast<unsigned char>('\\')] = '\\';
     bytes[static_cast<unsigned char>('/')] = '/';
@@ -62,10 +63,10 @@ struct EscapeTable {
     bytes[static_cast<unsigned char>('t')] = '\t';
   }
 };
-inline constexpr EscapeTable kEscapeTable;
+inline constexpr EscapeDecodeTable kEscapeDecodeTable;
 
 inline char escaped_byte(char letter) {
-  return kEscapeTable.bytes[static_cast<unsigned char>(letter)];
+  return kEscapeDecodeTable.bytes[static_cast<unsigned char>(letter)];
 }
 
 }  // namespace kestrilon::json::grammar_bytes

@@ -16,6 +16,7 @@
 
 #include "json/grammar.h"
 #include "json/grammar_bytes.h"
+#include "json/grammar_output.h"
 #include "json/parse_error.h"
 #include "kernels/kernels.h"
 #include "support/unicode.h"
@@ -57,20 +58,16 @@ struct Refusal {
 template <GrammarHandler Handler, bool kPadded = false>
 class Grammar {
  public:
-  Grammar(std::string_view text, Handler& handler)
+  /// `writable` is the text's own first byte when in-place sinks may decode strings in it.
+  Grammar(std::string_view text, Handler& handler, char* writable = nullptr)
       : begin_(text.data()),
         end_(text.data() + text.size()),
-        handler_(handler),
-        refusal_{ParseErrorCode::EndInsideValue, end_, end_} {}
-  /// For a text that in-place sinks may decode strings in.
-  Grammar(std::span<char> text, Handler& handler)
-      : begin_(text.data()),
-        end_(text.data() + text.size()),
-        writable_(text.data()),
+        writable_(writable),
         handler_(handler),
         refusal_{ParseErrorCode::EndInsideValue, end_, end_} {}
   /// For a padded text, whose padding it overwrites.
-  Grammar(PaddedText padded, Handler& handler) : Grammar(padded.text, handler) {
+  Grammar(PaddedText padded, Handler& handler)
+      : Grammar({padded.text.data(), padded.text.size()}, handler, padded.text.data()) {
     static_assert(kPadded, "a padded text is read by a padded grammar");
     std::memset(padded.text.data() + padded.text.size(), 0, kTextPadding);
   }
@@ -94,11 +91,7 @@ class Grammar {
 
   // A grammar that goes on reading the same text inside a container, with another handler.
   Grammar(const char* begin, const char* end, char* writable, LineCount lines, Handler& handler)
-      : begin_(begin),
-        end_(end),
-        writable_(writable),
-        lines_(lines),
-        handler_(handler) {}
+      : begin_(begin), end_(end), writable_(writable), lines_(lines), handler_(handler) {}
 
   std::size_t offset_of(const char* byte) const { return static_cast<std::size_t>(byte - begin_); }
 
@@ -106,19 +99,10 @@ class Grammar {
   bool before_end(const char* p) const { return kPadded || p != end_; }
 
   const char* find_string_special(const char* p) const {
-    if constexpr (kPadded) {
-      return kernels::find_string_special_padded(p);
-    } else {
-      return kernels::find_string_special(p, end_);
-    }
+    return kPadded ? kernels::find_string_special_padded(p) : kernels::find_string_special(p, end_);
   }
-
   const char* find_non_digit(const char* p) const {
-    if constexpr (kPadded) {
-      return kernels::find_non_digit_padded(p);
-    } else {
-      return kernels::find_non_digit(p, end_);
-    }
+    return kPadded ? kernels::find_non_digit_padded(p) : kernels::find_non_digit(p, end_);
   }
 
   TextPosition position_at(const char* at) const {
@@ -251,130 +235,70 @@ class Grammar {
     return p;
   }
 
-  template <class Sink>
-  static constexpr bool kDiscards = std::is_same_v<Sink, DiscardedString>;
-
-  template <class Sink>
-  static constexpr bool kInPlace = std::is_same_v<Sink, InPlaceString>;
-
-  // The write position of a string decoded in place, which is always kept.
-  struct InPlaceCursor {
-    char* at;
-    friend constexpr bool operator==(const InPlaceCursor&, std::nullptr_t) { return false; }
-  };
-
-  // Where the bytes of the string being read go: nowhere for a handler that keeps none; for an
-  // in-place sink, a cursor into the text, which stays in a register; otherwise the sink itself.
-  template <class Sink>
-  using Output = std::conditional_t<kDiscards<Sink>, std::nullptr_t,
-                                    std::conditional_t<kInPlace<Sink>, InPlaceCursor, Sink*>>;
-
-  // Where the plain run from p ends, its bytes handed to `out` unless it is nullptr.
+  // Where the plain run from p ends, its bytes handed to `out`.
   template <class Out>
   [[gnu::always_inline]] const char* take_plain_run(const char* p, Out& out) {
-    if constexpr (std::is_same_v<Out, std::nullptr_t>) {
-      return find_string_special(p);
-    } else if constexpr (std::is_same_v<Out, InPlaceCursor>) {
+    if constexpr (std::is_same_v<Out, InPlaceCursor>) {
       // Until the first escape, every byte is already where it belongs.
-      const char* run_end = out.at == p ? find_string_special(p)
-                                        : kernels::move_plain_run_back(p, end_, out.at);
+      const char* run_end =
+          out.at == p ? find_string_special(p) : kernels::move_plain_run_back(p, end_, out.at);
       out.at += run_end - p;
       return run_end;
     } else {
       const char* run_end = find_string_special(p);
-      if (out != nullptr && run_end != p) out->append(p, static_cast<std::size_t>(run_end - p));
+      out.put_run(p, run_end);
       return run_end;
     }
   }
 
-  // On the opening quote. Decoded bytes go to `sink` unless it is nullptr. The common string, one
-  // plain run and its closing quote, is read here, inlined; the rest in read_string_rest.
+  // On the opening quote. Decoded bytes go to `sink`; a null one has the string checked alone. The
+  // common string, one plain run and its closing quote, is read here, inlined; the rest in
+  // read_string_rest.
   template <class Sink>
   [[gnu::always_inline]] const char* read_string(const char* p, Sink* sink) {
-    if constexpr (kInPlace<Sink>) {
-      // A string that is not kept is read as one that goes nowhere, so that a cursor is never null.
+    if constexpr (!kDiscards<Sink>) {
       if (sink == nullptr) return read_string(p, static_cast<DiscardedString*>(nullptr));
     }
     ++p;
-    Output<Sink> out{};
+    OutputFor<Sink> out{};
     if constexpr (kInPlace<Sink>) {
       assert(writable_ != nullptr && "an in-place sink needs a writable text");
-      out.at = writable_ + (p - begin_);
-      sink->decoded = std::span<char>(out.at, 0);
-      sink->escaped = false;
+      out = InPlaceCursor::open(sink, writable_ + (p - begin_));
     } else if constexpr (!kDiscards<Sink>) {
-      out = sink;
+      out.string = sink;
     }
     p = take_plain_run(p, out);
     if (is_at(p, '"')) {
-      if constexpr (kInPlace<Sink>) {
-        sink->decoded = std::span<char>(sink->decoded.data(), out.at);
-      }
+      out.finish();
       return p + 1;
     }
-    return read_string_rest(p, sink, out);
-  }
-
-  // Hands the one byte of a one-letter escape to the output.
-  template <class Out>
-  [[gnu::always_inline]] static void put_byte(Out& out, char byte) {
-    if constexpr (std::is_same_v<Out, InPlaceCursor>) {
-      *out.at++ = byte;
-    } else if constexpr (!std::is_same_v<Out, std::nullptr_t>) {
-      out->push_back(byte);
-    }
-  }
-
-  // Hands the UTF-8 form of a \u escape's character to the output.
-  template <class Out>
-  [[gnu::always_inline]] static void put_code_point(Out& out, std::uint32_t code_point) {
-    if constexpr (!std::is_same_v<Out, std::nullptr_t>) {
-      char bytes[4] = {};
-      const std::size_t count = unicode::encode_utf8(code_point, bytes);
-      if constexpr (std::is_same_v<Out, InPlaceCursor>) {
-        // A fixed four-byte store: the escape took at least six bytes, all read, so the bytes past
-        // the character's own lie behind the read position.
-        std::memcpy(out.at, bytes, 4);
-        out.at += count;
-      } else {
-        out->append(bytes, count);
-      }
-    }
+    return read_string_rest(p, out);
   }
 
   // On the byte that ended a plain run: an escape, a raw control byte, or the end of the text.
   // `out` is where the next decoded byte goes.
-  template <class Sink>
-  [[gnu::noinline]] const char* read_string_rest(const char* p, Sink* sink, Output<Sink> out) {
-    // An in-place sink learns how far decoding got, also when the string is refused.
-    auto end_decoding = [&] {
-      if constexpr (kInPlace<Sink>) {
-        sink->decoded = std::span<char>(sink->decoded.data(), out.at);
-      }
-    };
+  template <class Out>
+  [[gnu::noinline]] const char* read_string_rest(const char* p, Out out) {
     for (;;) {
       if (p == end_) {
-        end_decoding();
+        out.finish();
         return fail_at_end(Code::EndInsideString);
       }
       char byte = *p++;
       if (byte == '"') {
-        if constexpr (kInPlace<Sink>) {
-          // Only a string with an escape comes this far and is accepted.
-          sink->escaped = true;
-        }
-        end_decoding();
+        // Only a string with an escape comes this far and is accepted.
+        out.finish(true);
         return p;
       }
       if (byte != '\\') {
-        end_decoding();
+        out.finish();
         return fail_at(Code::ControlCharacterInString, p - 1);
       }
       // Escapes often follow each other at once (\u3053\u3093): no plain run to scan between them.
       for (;;) {
         p = read_escape(p, out);
         if (p == nullptr) {
-          end_decoding();
+          out.finish();
           return nullptr;
         }
         if (!is_at(p, '\\')) break;
@@ -392,7 +316,7 @@ class Grammar {
     if (letter == 'u') return read_unicode_escape(p, out);
     const char plain = grammar_bytes::escaped_byte(letter);
     if (plain == 0) return fail_at(Code::EscapeInvalid, p - 1);
-    if (out != nullptr) put_byte(out, plain);
+    out.put_byte(plain);
     return p;
   }
 
@@ -417,7 +341,7 @@ class Grammar {
     p = read_hex_group(p, first);
     if (p == nullptr) return nullptr;
     if (!unicode::is_surrogate(first)) {
-      if (out != nullptr) put_code_point(out, first);
+      out.put_code_point(first);
       return p;
     }
     if (unicode::is_trailing_surrogate(first)) return fail_at(Code::SurrogateUnpaired, p - 1);
@@ -429,7 +353,7 @@ class Grammar {
     p = read_hex_group(p, second);
     if (p == nullptr) return nullptr;
     if (!unicode::is_trailing_surrogate(second)) return fail_at(Code::SurrogateUnpaired, p - 1);
-    if (out != nullptr) put_code_point(out, unicode::join_surrogates(first, second));
+    out.put_code_point(unicode::join_surrogates(first, second));
     return p;
   }
 
@@ -646,7 +570,8 @@ std::optional<ReadFailure> read_json(std::string_view text, Handler& handler) {
 
 template <GrammarHandler Handler>
 std::optional<ReadFailure> read_json(std::span<char> text, Handler& handler) {
-  return grammar_detail::Grammar<Handler>(text, handler).read_text();
+  return grammar_detail::Grammar<Handler>({text.data(), text.size()}, handler, text.data())
+      .read_text();
 }
 
 template <GrammarHandler Handler>

@@ -82,8 +82,13 @@ std::string_view description(ParseErrorCode code) {
 }
 
 std::array<std::string_view, 5> text_pieces(const ParseError& error, ParseErrorTextBuffer& buffer) {
-  return {description(error.code), " at line ", decimal(error.line, buffer.line), " column ",
-          decimal(error.column, buffer.column)};
+  const auto position = position_pieces(error.line, error.column, buffer);
+  return {description(error.code), position[0], position[1], position[2], position[3]};
+}
+
+std::array<std::string_view, 4> position_pieces(std::uint64_t line, std::uint64_t column,
+                                                ParseErrorTextBuffer& buffer) {
+  return {" at line ", decimal(line, buffer.line), " column ", decimal(column, buffer.column)};
 }
 
 std::string ParseError::to_text() const {

@@ -62,6 +62,11 @@ struct ParseErrorTextBuffer {
 /// line, " column ", the column. The digits live in `buffer`.
 std::array<std::string_view, 5> text_pieces(const ParseError& error, ParseErrorTextBuffer& buffer);
 
+/// The position part of that text for any line and column, in the same pieces: " at line ", the
+/// line, " column ", the column. The digits live in `buffer`.
+std::array<std::string_view, 4> position_pieces(std::uint64_t line, std::uint64_t column,
+                                                ParseErrorTextBuffer& buffer);
+
 /// Where a failure is reported: `offset` bytes into the text, after `line_feeds` line feeds, the
 /// last of which ends `line_start` bytes in (0 when there is none).
 struct TextPosition {

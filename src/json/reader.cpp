@@ -119,8 +119,4 @@ Result<JsonValue, ParseError> parse_json(std::string_view text) {
   return builder.take_root();
 }
 
-Result<JsonValue, ParseError> parse_json(const char* data, std::size_t size) {
-  return parse_json(std::string_view(data, size));
-}
-
 }  // namespace kestrilon::json

@@ -1,7 +1,6 @@
 // Reading one JSON text into a value.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 #include "json/parse_error.h"
@@ -13,8 +12,5 @@ namespace kestrilon::json {
 /// Reads `text` as exactly one JSON value with nothing but JSON whitespace around it. Returns the
 /// value, or the first fault with its line and column; never a partial value. Any bytes are safe.
 Result<JsonValue, ParseError> parse_json(std::string_view text);
-
-/// The same for `size` bytes at `data` (the entry point for fuzzing).
-Result<JsonValue, ParseError> parse_json(const char* data, std::size_t size);
 
 }  // namespace kestrilon::json

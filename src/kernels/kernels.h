@@ -8,6 +8,7 @@
 // chosen when the program starts, in kernels/utf8.cpp: AVX2 where the processor has it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -83,6 +84,11 @@ inline const char* find_non_digit_padded(const char* p) {
 /// True when `bytes` is well-formed UTF-8: no overlong form, no encoded surrogate, nothing above
 /// U+10FFFF, no truncated sequence and no stray continuation byte. Reads nothing outside `bytes`.
 bool is_valid_utf8(std::string_view bytes);
+
+/// How many bytes at the start of `bytes` are well-formed UTF-8 by the same rule, up to where the
+/// first ill-formed sequence starts (bytes.size() when there is none). Byte by byte: for pointing
+/// at the fault once a check has failed.
+std::size_t valid_utf8_length(std::string_view bytes);
 
 /// One version of the UTF-8 check that this build has, for the tests that hold each against the
 /// scalar twin.

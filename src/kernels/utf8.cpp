@@ -51,10 +51,11 @@ const Byte* skip_ascii_bytes(const Byte* p, const Byte* end) {
   return p;
 }
 
-// Character by character, with runs of ASCII passed by `skip_ascii`: input lines are mostly ASCII,
-// so that loop carries almost every byte.
+// Where the first ill-formed sequence starts in `bytes`, or their end: character by character,
+// with runs of ASCII passed by `skip_ascii`, since input lines are mostly ASCII and that loop
+// carries almost every byte.
 template <const Byte* (*kSkipAscii)(const Byte*, const Byte*)>
-bool check_by_character(std::string_view bytes) {
+const Byte* first_ill_formed(std::string_view bytes) {
   const auto* p = reinterpret_cast<const Byte*>(bytes.data());
   const Byte* const end = p + bytes.size();
   while (p != end) {
@@ -63,15 +64,21 @@ bool check_by_character(std::string_view bytes) {
       continue;
     }
     const Lead lead = classify_lead(*p);
-    if (lead.length == 0) return false;
-    if (static_cast<std::size_t>(end - p) < lead.length) return false;
-    if (p[1] < lead.low || p[1] > lead.high) return false;
+    if (lead.length == 0) return p;
+    if (static_cast<std::size_t>(end - p) < lead.length) return p;
+    if (p[1] < lead.low || p[1] > lead.high) return p;
     for (std::size_t i = 2; i < lead.length; ++i) {
-      if (!unicode::is_continuation(p[i])) return false;
+      if (!unicode::is_continuation(p[i])) return p;
     }
     p += lead.length;
   }
-  return true;
+  return end;
+}
+
+template <const Byte* (*kSkipAscii)(const Byte*, const Byte*)>
+bool check_by_character(std::string_view bytes) {
+  return first_ill_formed<kSkipAscii>(bytes) ==
+         reinterpret_cast<const Byte*>(bytes.data()) + bytes.size();
 }
 
 #if defined(KESTRILON_UTF8_AVX2)
@@ -104,6 +111,11 @@ const bool kAvx2 = avx2_available();
 
 bool scalar::is_valid_utf8(std::string_view bytes) {
   return check_by_character<skip_ascii_bytes>(bytes);
+}
+
+std::size_t valid_utf8_length(std::string_view bytes) {
+  return static_cast<std::size_t>(first_ill_formed<skip_ascii_bytes>(bytes) -
+                                  reinterpret_cast<const Byte*>(bytes.data()));
 }
 
 bool is_valid_utf8(std::string_view bytes) {

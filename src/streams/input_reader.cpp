@@ -48,6 +48,7 @@ Result<std::size_t, StreamError> InputReader::read_until_line_feed(LineBuffer& l
   // Only this call's bytes are checked: a character split between two blocks is whole by now.
   // The bytes of an invalid line stay consumed, so a later call goes on after its line feed.
   if (!kernels::is_valid_utf8(line.view().substr(start))) {
+    ill_formed_offset_ = kernels::valid_utf8_length(line.view().substr(start));
     line.truncate(start);
     // The read error is the next call's answer: the caller may skip the invalid line and read
     // on, and must not then take the rest of the cut line for a line of its own.

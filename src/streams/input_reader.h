@@ -29,6 +29,9 @@ class InputReader {
   /// read error is then the result of the next call. End of file, a broken pipe and an invalid
   /// handle read as end of input; interrupted reads are repeated.
   Result<std::size_t, StreamError> read_until_line_feed(LineBuffer& line);
+  /// After a read_until_line_feed that failed with FixedError::InvalidUtf8: where in the bytes it
+  /// read the first ill-formed sequence starts, counted from 0.
+  std::size_t ill_formed_offset() const { return ill_formed_offset_; }
 
  private:
   Platform& platform_;
@@ -36,6 +39,7 @@ class InputReader {
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   std::optional<StreamError> pending_error_;
+  std::size_t ill_formed_offset_ = 0;
 };
 
 }  // namespace kestrilon::streams

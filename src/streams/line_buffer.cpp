@@ -35,17 +35,15 @@ LineBuffer::~LineBuffer() {
   std::free(data_);
 }
 
-void LineBuffer::append_growing(std::string_view bytes) {
-  if (bytes.size() > kMaxSize - size_) report_out_of_memory(kMaxSize);
-  const std::size_t capacity = grown_capacity(capacity_, size_ + bytes.size());
+void LineBuffer::grow(std::size_t extra) {
+  if (extra > kMaxSize - size_) report_out_of_memory(kMaxSize);
+  const std::size_t capacity = grown_capacity(capacity_, size_ + extra);
   // realloc, unlike new + copy, lets the allocator move the pages of a large block instead of
   // copying its bytes.
   void* grown = std::realloc(data_, capacity + kPadding);
   if (grown == nullptr) report_out_of_memory(capacity + kPadding);
   data_ = static_cast<char*>(grown);
   capacity_ = capacity;
-  std::memcpy(data_ + size_, bytes.data(), bytes.size());
-  size_ += bytes.size();
 }
 
 void LineBuffer::clear() {

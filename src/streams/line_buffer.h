@@ -1,4 +1,5 @@
-// An owned, growable byte string for one input line.
+// An owned, growable byte string for one line: an input line as it is read, or a record line as
+// it is rendered.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +8,10 @@
 
 namespace kestrilon::streams {
 
-/// Bytes of one input line. Grows in place where the allocator can (a huge line is not copied on
-/// every doubling) and ends the process with the out-of-memory report when it cannot grow.
+/// Bytes of one line, filled again for each line: its capacity stays, so after the first few
+/// lines appending never allocates. Grows in place where the allocator can (a huge line is not
+/// copied on every doubling) and ends the process with the out-of-memory report when it cannot
+/// grow.
 class LineBuffer {
  public:
   /// Bytes past the end of the contents, once there are any, that belong to the buffer and that
@@ -22,14 +25,23 @@ class LineBuffer {
 
   /// Appends `bytes` at the end.
   void append(std::string_view bytes) {
-    if (bytes.size() > capacity_ - size_) return append_growing(bytes);
+    reserve_more(bytes.size());
     // An empty view may carry a null pointer, which memcpy must not see.
     if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
   }
+  /// Makes room for `extra` more bytes at tail().
+  void reserve_more(std::size_t extra) {
+    if (extra > capacity_ - size_) grow(extra);
+  }
+  /// Where the next byte goes; writing there is allowed within the room reserve_more made.
+  char* tail() { return data_ + size_; }
+  /// Counts `count` bytes written at tail() as appended.
+  void commit(std::size_t count) { size_ += count; }
   /// Cuts the contents back to their first `size` bytes (`size` <= size()).
   void truncate(std::size_t size) { size_ = size; }
-  /// Empties the buffer; a capacity grown by an unusually long line is given back.
+  /// Empties the buffer; a capacity grown by an unusually long line is given back, so that one
+  /// huge line does not hold its memory for the rest of the run.
   void clear();
 
   std::size_t size() const { return size_; }
@@ -40,7 +52,7 @@ class LineBuffer {
   std::string_view view() const { return {data_, size_}; }
 
  private:
-  void append_growing(std::string_view bytes);
+  void grow(std::size_t extra);
 
   char* data_ = nullptr;
   std::size_t size_ = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -16,6 +17,16 @@ namespace kestrilon::streams {
 
 /// The capacity of the output line buffer.
 inline constexpr std::size_t kOutputBufferSize = 1024;
+
+/// A line that the output writer can take whole or in pieces (a record line, say): a length its
+/// text cannot be shorter than, that text rendered whole (valid until the next render), and the
+/// same text handed to a `put(std::string_view) -> bool` in pieces, stopping when `put` fails.
+template <class Line>
+concept LineSource = requires(const Line& line, bool (&put)(std::string_view)) {
+  { line.least_size() } -> std::same_as<std::size_t>;
+  { line.render() } -> std::same_as<std::string_view>;
+  { line.pieces(put) } -> std::same_as<bool>;
+};
 
 /// The one writer of standard output. A line of at most 1024 bytes, its line feed included, reaches
 /// the platform in one write at the moment its line feed is handed over; a longer line in several
@@ -55,12 +66,19 @@ class OutputWriter {
     if (!written) return written;
     return write_all("\n");
   }
+  /// Hands over `line` and a line feed, exactly as write_line(its text) would, choosing how: a
+  /// line that fits the room left in the buffer is rendered and handed over whole, which costs one
+  /// copy instead of a call per piece and reaches the platform in one write; one that cannot fit
+  /// goes out piece by piece, which decides where its writes fall, and is never rendered, which
+  /// would only copy a long text again.
+  template <LineSource Line>
+  Result<Done, StreamError> write_line_from(const Line& line);
   /// Writes out everything the writer holds.
   Result<Done, StreamError> flush() {
     if (filled_ == 0) return Done{};
     return flush_buffer();
   }
-  /// How many bytes wait in the buffer.
+  /// How many bytes wait in the buffer: what a failed write left behind, for the checks of it.
   std::size_t buffered() const { return filled_; }
 
  private:
@@ -87,6 +105,18 @@ Result<Done, StreamError> write_formatted(OutputWriter& out, Emit&& emit) {
   });
   if (failure) return Failure{*failure};
   return Done{};
+}
+
+template <LineSource Line>
+Result<Done, StreamError> OutputWriter::write_line_from(const Line& line) {
+  const std::size_t room = kOutputBufferSize - filled_;
+  if (line.least_size() < room) {
+    const std::string_view whole = line.render();
+    if (whole.size() < room) return write_line(whole);
+  }
+  return write_formatted(*this, [&](auto&& put) {
+    if (line.pieces(put)) put("\n");
+  });
 }
 
 /// The one writer of standard error: no buffer, every piece straight to the platform. A missing or

@@ -7,6 +7,8 @@ namespace kestrilon {
 inline constexpr int kExitSuccess = 0;
 /// Reading the input or writing the output failed, and the failure has been reported.
 inline constexpr int kExitStreamFailed = 1;
+/// Checking only: at least one line of the input was refused, and each has had its notice.
+inline constexpr int kExitLinesRefused = 1;
 /// A notice could not be written to the error stream; the fatal report has been made.
 inline constexpr int kExitNoticeFailed = 101;
 

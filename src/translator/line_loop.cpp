@@ -1,12 +1,15 @@
 #include "translator/line_loop.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "support/exit_status.h"
-#include "translator/compact_json.h"
-#include "translator/event_translation.h"
+#include "translator/action_records.h"
+#include "translator/record_reader.h"
 #include "translator/trim.h"
 
 namespace kestrilon::translator {
@@ -19,13 +22,17 @@ constexpr std::string_view kUnparseablePrefix = "kestrilon: skipping unparseable
 constexpr std::string_view kReadFailurePrefix = "kestrilon: error reading input: ";
 constexpr std::string_view kWriteFailurePrefix = "kestrilon: error writing output: ";
 
-// One notice: a prefix, the text form of a stream error, a line feed.
-Result<Done, streams::FatalStop> report_stream_error(streams::ErrorWriter& err,
-                                                     std::string_view prefix,
-                                                     const StreamError& error) {
+// One notice: a prefix, the text form of a stream error, where in the input it was met if that is
+// to be named, a line feed.
+Result<Done, streams::FatalStop> report_stream_error(
+    streams::ErrorWriter& err, std::string_view prefix, const StreamError& error,
+    std::span<const std::string_view> position = {}) {
   std::string text = streams::to_text(error, err.platform());
-  const std::string_view pieces[] = {prefix, text, "\n"};
-  return streams::print_to_stderr(err, pieces);
+  std::array<std::string_view, 7> pieces{prefix, text};
+  std::size_t count = 2;
+  for (const std::string_view piece : position) pieces[count++] = piece;
+  pieces[count++] = "\n";
+  return streams::print_to_stderr(err, std::span<const std::string_view>(pieces).first(count));
 }
 
 // How a run ends once writing the output failed: quietly when the reader went away, after a
@@ -36,47 +43,13 @@ LoopEnd end_after_write_failure(streams::ErrorWriter& err, const StreamError& er
   return LoopEnd::WriteFailed;
 }
 
-// Hands over one record line; `record` is a FixedRecord, a TextRecord or a ValueRecord. A line
-// that fits the room left in the output buffer reaches the platform in one write, whether it is
-// handed over whole or piece by piece; rendered first and handed over whole, it costs one copy
-// instead of a call per piece. A record that cannot fit goes out piece by piece, which decides
-// where its writes fall, and is not rendered at all: that would only copy a long envelope again.
-template <RecordLine Record>
-Result<Done, StreamError> hand_over_record_line(streams::OutputWriter& out, const Record& record) {
-  const std::size_t room = streams::kOutputBufferSize - out.buffered();
-  if (record.least_size() < room) {
-    const std::string_view whole = record.render();
-    if (whole.size() < room) return out.write_line(whole);
-  }
-  return streams::write_formatted(out, [&](auto&& put) {
-    if (record.pieces(put)) put("\n");
-  });
-}
-
 // Writes one record line and flushes the output.
-template <RecordLine Record>
+template <streams::LineSource Record>
 Result<Done, StreamError> write_record_line(streams::OutputWriter& out, const Record& record) {
-  auto written = hand_over_record_line(out, record);
+  auto written = out.write_line_from(record);
   if (!written) return written;
   return out.flush();
 }
-
-// Any record as a value; its length is known only once it is rendered.
-struct ValueRecord {
-  const json::JsonValue& record;
-  RecordBuffer& rendered;
-
-  std::size_t least_size() const { return 0; }
-  std::string_view render() const {
-    rendered.clear_and_trim(kKeptRecordCapacity);
-    write_compact_json(record, JoinedPieces{rendered});
-    return rendered.view();
-  }
-  template <class Put>
-  bool pieces(Put&& put) const {
-    return write_compact_json(record, put);
-  }
-};
 
 // The trimmed text of `line`, as a part of the line that the reader may write to, padded by the
 // line's own padding: it decodes the event members in place, and ends the text in the padding.
@@ -87,10 +60,23 @@ json::PaddedText trimmed_text(streams::LineBuffer& line) {
 }
 
 // How a run goes on once reading a line failed: with the next line after a line that is not text,
-// which is skipped like any unparseable line; otherwise it ends.
-std::optional<LoopEnd> end_after_read_failure(streams::ErrorWriter& err, const StreamError& error) {
+// which is skipped like any unparseable line; otherwise it ends. With numbered lines, the notice
+// of a line that is not UTF-8 names where its first ill-formed byte stands in it; a console line
+// with a lone surrogate, read as UTF-16, has no byte column, and its notice names the line alone.
+std::optional<LoopEnd> end_after_read_failure(streams::ErrorWriter& err, const StreamError& error,
+                                              const streams::InputReader& input,
+                                              std::optional<std::uint64_t> line_number) {
   const bool skip_line = error.kind() == StreamErrorKind::InvalidData;
-  if (!report_stream_error(err, skip_line ? kUnparseablePrefix : kReadFailurePrefix, error)) {
+  json::ParseErrorTextBuffer buffer;
+  std::span<const std::string_view> position;
+  std::array<std::string_view, 4> pieces{};
+  if (skip_line && line_number) {
+    const bool has_column = error == StreamError::fixed(streams::FixedError::InvalidUtf8);
+    pieces = json::position_pieces(*line_number, input.ill_formed_offset() + 1, buffer);
+    position = std::span<const std::string_view>(pieces).first(has_column ? 4 : 2);
+  }
+  if (!report_stream_error(err, skip_line ? kUnparseablePrefix : kReadFailurePrefix, error,
+                           position)) {
     return LoopEnd::NoticeFailed;
   }
   if (skip_line) return std::nullopt;
@@ -119,6 +105,8 @@ int exit_status(LoopEnd end) {
     case LoopEnd::ReadFailed:
     case LoopEnd::WriteFailed:
       return kExitStreamFailed;
+    case LoopEnd::LinesRefused:
+      return kExitLinesRefused;
     case LoopEnd::NoticeFailed:
       return kExitNoticeFailed;
   }
@@ -147,38 +135,55 @@ Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& e
   return streams::print_to_stderr(err, pieces);
 }
 
-Result<Done, StreamError> write_action_record(streams::OutputWriter& out,
-                                              const json::JsonValue& record) {
-  static RecordBuffer rendered;
-  return write_record_line(out, ValueRecord{record, rendered});
+json::ParseError in_input_line(const json::ParseError& error, std::uint64_t line_number,
+                               std::size_t trimmed_lead) {
+  return {error.code, line_number + error.line - 1,
+          error.line == 1 ? error.column + trimmed_lead : error.column};
 }
 
-LoopEnd run_line_loop(streams::StandardStreams& streams) {
+LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options) {
   streams::InputReader& input = streams.input();
   streams::OutputWriter& output = streams.output();
   streams::ErrorWriter& err = streams.error();
   const EventMapping& mapping = event_mapping();
+  const bool number_lines = options.number_lines || options.check_only;
   streams::LineBuffer line;
   RecordReader reader;
-  RecordBuffer rendered;
+  streams::LineBuffer rendered;
+  // Every line read counts, the blank ones and those that are not text too.
+  std::uint64_t line_number = 0;
+  bool refused = false;
 
   for (;;) {
     auto got = read_input_line(input, line);
     if (!got) {
-      if (std::optional<LoopEnd> end = end_after_read_failure(err, got.error())) return *end;
+      const bool skips_line = got.error().kind() == StreamErrorKind::InvalidData;
+      line_number += skips_line ? 1 : 0;
+      refused = refused || skips_line;
+      const auto end = end_after_read_failure(
+          err, got.error(), input, number_lines ? std::optional(line_number) : std::nullopt);
+      if (end) return *end;
       continue;
     }
-    if (!got.value()) return LoopEnd::InputEnded;
+    if (!got.value()) {
+      return options.check_only && refused ? LoopEnd::LinesRefused : LoopEnd::InputEnded;
+    }
+    ++line_number;
 
     const json::PaddedText trimmed = trimmed_text(line);
     if (trimmed.text.empty()) continue;
 
     auto read = reader.read(trimmed);
     if (!read) {
-      if (!report_unparseable_line(err, read.error())) return LoopEnd::NoticeFailed;
+      refused = true;
+      const json::ParseError shown =
+          number_lines ? in_input_line(read.error(), line_number,
+                                       static_cast<std::size_t>(trimmed.text.data() - line.data()))
+                       : read.error();
+      if (!report_unparseable_line(err, shown)) return LoopEnd::NoticeFailed;
       continue;
     }
-    if (!read.value()) continue;
+    if (!read.value() || options.check_only) continue;
 
     // The reader has flattened the envelope's line breaks already.
     auto written = mapping.emit(*read.value(), rendered, [&](const auto& record) {

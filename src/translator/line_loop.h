@@ -1,11 +1,12 @@
 // The line loop: read a line, trim it, read it as JSON, report it or write its action records.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "json/parse_error.h"
-#include "json/value.h"
 #include "streams/input_reader.h"
 #include "streams/line_buffer.h"
 #include "streams/output_writer.h"
@@ -21,14 +22,27 @@ enum class LoopEnd {
   ReadFailed,    ///< Reading the input failed; the failure has been reported.
   WriteFailed,   ///< Writing the output failed; the failure has been reported.
   NoticeFailed,  ///< A notice could not be written; the fatal report has been made.
+  LinesRefused,  ///< Checking only: the input ended, and at least one line was refused.
 };
 
 /// The exit status for a way of ending (support/exit_status.h): kExitSuccess, kExitStreamFailed
-/// after a reported read or write failure, kExitNoticeFailed after a failed notice.
+/// after a reported read or write failure, kExitLinesRefused when a check refused a line,
+/// kExitNoticeFailed after a failed notice.
 int exit_status(LoopEnd end);
 
+/// How a run treats its lines, beyond reading them and writing the records of the events.
+struct LoopOptions {
+  /// Each notice about a line names that line of the input, counted from 1 over every line read,
+  /// and the byte column in it as it was read, white space that trimming removed included;
+  /// otherwise the position is the one in the trimmed text, always on line 1.
+  bool number_lines = false;
+  /// Only check the lines: no record is written, each notice names its line as number_lines
+  /// does, and a run that refused any line ends with LinesRefused.
+  bool check_only = false;
+};
+
 /// Runs the whole program over `streams` until the input ends or a stream fails.
-LoopEnd run_line_loop(streams::StandardStreams& streams);
+LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options = {});
 
 /// Writes `pieces`, whole lines, to the output and flushes it, then ends as the line loop ends
 /// after a write: OutputClosed on a broken pipe, WriteFailed once any other failure has been
@@ -46,8 +60,10 @@ Result<bool, streams::StreamError> read_input_line(streams::InputReader& input,
 Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& err,
                                                          const json::ParseError& error);
 
-/// Writes the compact JSON form of `record` and a line feed, then flushes the output.
-Result<Done, streams::StreamError> write_action_record(streams::OutputWriter& out,
-                                                       const json::JsonValue& record);
+/// `error`, found in a line's trimmed text, as a position in the input: on line `line_number`
+/// (its text holds no line feed, so the error is always on the text's line 1), at a column that
+/// counts the `trimmed_lead` bytes trimming removed before the text.
+json::ParseError in_input_line(const json::ParseError& error, std::uint64_t line_number,
+                               std::size_t trimmed_lead);
 
 }  // namespace kestrilon::translator

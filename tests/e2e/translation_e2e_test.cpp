@@ -250,13 +250,14 @@ TEST(Interaction, LinesGatheredAcrossShortReads) {
   EXPECT_TRUE(same_bytes(result.err, ""));
 }
 
-// Arguments other than the words of --help and --version change nothing, wherever they
-// stand, and so do words that only look like them.
+// Arguments other than the words of the options change nothing, wherever they stand, and so do
+// words that only look like them.
 TEST(Arguments, OthersAreIgnored) {
   RunOptions options;
   options.command = command_under_test();
   options.command.insert(options.command.end(),
-                         {"-v", "input.jsonl", "--", "--HELP", "-hV", "--help=1", "help", ""});
+                         {"-v", "input.jsonl", "--", "--HELP", "-hV", "--help=1", "help", "", "-nV",
+                          "--check=yes", "--line-numbers", "-N", "check"});
   const RunResult result = run_with_input(event_line("x") + "\n", options);
   EXPECT_TRUE(exited_with(result, 0));
   EXPECT_TRUE(same_bytes(result.out, records("x")));
@@ -276,6 +277,48 @@ TEST(Arguments, SlashQuestionMarkIsHelpOnWindows) {
     EXPECT_TRUE(result.out.starts_with("Usage: kestrilon")) << result.out;
   } else {
     EXPECT_TRUE(same_bytes(result.out, records("x")));
+  }
+}
+
+// The options for a producer's author: with --line-number each notice names the input line, every
+// line read counted, blank and invalid ones too, and the byte column in it as read; --check writes
+// no record, numbers its notices the same way and says with its status whether a line was refused.
+TEST(Arguments, NumberedNoticesAndCheckOnly) {
+  const std::string input = "{\"a\":1}\n\n  [1,]\r\n" + event_line("x") +
+                            "\n\xc2\xa0{\"x\":\nab\xff\n" + event_line("y") +
+                            "\n\t{\"type\":\"event\",\"envelope\":\"\\q\"}";
+  const std::string notice = "kestrilon: skipping unparseable line: ";
+  const std::string plain_err = notice + "trailing comma at line 1 column 4\n" + notice +
+                                "EOF while parsing a value at line 1 column 5\n" + notice +
+                                "stream did not contain valid UTF-8\n" + notice +
+                                "invalid escape at line 1 column 30\n";
+  const std::string numbered_err = notice + "trailing comma at line 3 column 6\n" + notice +
+                                   "EOF while parsing a value at line 5 column 7\n" + notice +
+                                   "stream did not contain valid UTF-8 at line 6 column 3\n" +
+                                   notice + "invalid escape at line 8 column 31\n";
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{}, input, 0, records("x") + records("y"), plain_err},
+      {{"-n"}, input, 0, records("x") + records("y"), numbered_err},
+      {{"--line-number"}, input, 0, records("x") + records("y"), numbered_err},
+      {{"--check"}, input, 1, "", numbered_err},
+      {{"--check", "--line-number"}, input, 1, "", numbered_err},
+      {{"--check"}, "{\"a\":1}\n" + event_line("x") + "\n\n", 0, "", ""},
+  };
+  for (const Row& row : rows) {
+    RunOptions options;
+    options.command = command_under_test();
+    options.command.insert(options.command.end(), row.arguments.begin(), row.arguments.end());
+    const RunResult result = run_with_input(row.input, options);
+    EXPECT_TRUE(exited_with(result, row.status)) << testing::PrintToString(row.arguments);
+    EXPECT_TRUE(same_bytes(result.out, row.out)) << testing::PrintToString(row.arguments);
+    EXPECT_TRUE(same_bytes(result.err, row.err)) << testing::PrintToString(row.arguments);
   }
 }
 
@@ -302,8 +345,16 @@ TEST_P(Information, AnswersWithoutReadingInput) {
   EXPECT_TRUE(exited_with(result, 0));
   EXPECT_TRUE(same_bytes(result.err, ""));
   if (GetParam().help) {
-    EXPECT_TRUE(result.out.starts_with("Usage: kestrilon [--help | --version]")) << result.out;
+    EXPECT_TRUE(result.out.starts_with("Usage: kestrilon [--line-number] [--check]")) << result.out;
     EXPECT_NE(result.out.find("-V, --version"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("-n, --line-number"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("--check"), std::string::npos) << result.out;
+    // It fits a terminal of 80 columns.
+    std::size_t start = 0;
+    for (std::size_t feed; (feed = result.out.find('\n', start)) != std::string::npos;
+         start = feed + 1) {
+      EXPECT_LE(feed - start, 80u) << result.out.substr(start, feed - start);
+    }
     EXPECT_NE(result.out.find("Every other argument is ignored"), std::string::npos);
     EXPECT_NE(result.out.find("protocol.md"), std::string::npos);
     EXPECT_TRUE(result.out.ends_with(".\n"));
@@ -322,6 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InformationCase{
                         "AfterOtherArguments", {"input.jsonl", "-x", "--version"}, false},
                     InformationCase{"HelpBeforeVersion", {"-h", "--version"}, true},
+                    InformationCase{"HelpWithCheck", {"--check", "-n", "--help"}, true},
                     InformationCase{"VersionBeforeHelp", {"-V", "--help"}, false}),
     [](const testing::TestParamInfo<InformationCase>& case_info) { return case_info.param.name; });
 

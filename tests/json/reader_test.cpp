@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "json/grammar.h"
@@ -127,6 +128,75 @@ std::string outcome_in_place(const std::string& text) {
   auto failure = read_json(std::span<char>(bytes), handler);
   return failure ? make_parse_error(failure->code, failure->position).to_text()
                  : std::string("accepted");
+}
+
+// Keeps the names of members and lets every string value go by unkept, which the grammar reads
+// for a sink of either kind as a string that goes nowhere.
+template <class Sink>
+class NameKeepingHandler {
+ public:
+  void null_value() {}
+  void boolean_value(bool) {}
+  void number_value(const NumberToken&) {}
+  Sink* string_begin() { return nullptr; }
+  void string_end() { names_ += "(value)"; }
+  Sink* key_begin() {
+    if constexpr (std::is_same_v<Sink, std::string>) name_.clear();
+    return &name_;
+  }
+  void key_end() {
+    if constexpr (std::is_same_v<Sink, std::string>) {
+      names_ += name_;
+    } else {
+      names_.append(name_.decoded.data(), name_.decoded.size());
+    }
+    names_ += ':';
+  }
+  void array_begin() {}
+  void array_end() {}
+  void object_begin() {}
+  void object_end() {}
+
+  const std::string& names() const { return names_; }
+
+ private:
+  Sink name_{};
+  std::string names_;
+};
+
+template <class Sink>
+std::string names_or_failure(const std::string& text) {
+  std::vector<char> bytes(text.begin(), text.end());
+  NameKeepingHandler<Sink> handler;
+  auto failure = read_json(std::span<char>(bytes), handler);
+  return failure ? make_parse_error(failure->code, failure->position).to_text() : handler.names();
+}
+
+// Strings that are not kept are checked all the same, their faults reported where a kept string's
+// would be, and the strings that are kept around them come out whole.
+TEST(Reader, StringsNotKeptAreCheckedAlike) {
+  struct Row {
+    std::string text;
+    std::string expected;  // the names of the members in order, or the failure
+  };
+  const Row rows[] = {
+      {R"({"a":"x","b\n":"\u00e9\n\ud83d\ude00 y","c":["\t",""]})",
+       "a:(value)b\n:(value)c:(value)(value)"},
+      {R"({"\u0061\"":"v"})", "a\":(value)"},
+      {R"({"a":"plain","b":"\q"})", "invalid escape at line 1 column 20"},
+      {R"({"a":"\ud800x","b":1})", "unexpected end of hex escape at line 1 column 13"},
+      {"{\"a\":\"ta\tb\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 9"},
+      {R"({"a":"\u12)", "EOF while parsing a string at line 1 column 10"},
+      {R"({"a":"abc)", "EOF while parsing a string at line 1 column 9"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(names_or_failure<std::string>(row.text), row.expected) << row.text;
+    EXPECT_EQ(names_or_failure<InPlaceString>(row.text), row.expected) << "in place: " << row.text;
+    if (row.expected.find(" at line ") != std::string::npos) {
+      EXPECT_EQ(outcome(row.text), row.expected) << row.text;
+    }
+  }
 }
 
 // The line of a failure counts the raw line feeds before it, which only whitespace can hold, and

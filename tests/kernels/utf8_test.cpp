@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/unicode.h"
 
@@ -142,6 +143,27 @@ TEST(Utf8, LongMixedTextAcrossFastPathBlocks) {
     std::string broken = text;
     broken[at] = '\xff';
     EXPECT_FALSE(check_exact(broken)) << at;
+  }
+}
+
+// The length of the well-formed start is where a notice points at a line's fault: the lead byte of
+// the first ill-formed sequence, however far that sequence would reach.
+TEST(Utf8, ValidLengthEndsWhereTheFirstIllFormedSequenceStarts) {
+  const std::pair<std::string_view, std::size_t> rows[] = {
+      {"", 0},
+      {"plain", 5},
+      {"caf\xc3\xa9", 5},
+      {"ab\xff", 2},
+      {"ab\x80" "cd", 2},                       // a stray continuation byte
+      {"a\xc3", 1},                          // cut short at the end
+      {"a\xe2\x82", 1},                      // cut short after two bytes of three
+      {"\xc3\xa9\xe2\x28\xa1", 2},           // a second byte out of range
+      {"x\xf0\x9f\x98\x80\xed\xa0\x80", 5},  // an encoded surrogate after a whole character
+      {"\xc0\xaf", 0},                       // an overlong form
+  };
+  for (const auto& [bytes, length] : rows) {
+    EXPECT_EQ(valid_utf8_length(bytes), length) << testing::PrintToString(std::string(bytes));
+    EXPECT_EQ(scalar::is_valid_utf8(bytes), length == bytes.size());
   }
 }
 

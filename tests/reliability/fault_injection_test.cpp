@@ -332,6 +332,8 @@ std::string loop_end_name(LoopEnd end) {
       return "WriteFailed";
     case LoopEnd::NoticeFailed:
       return "NoticeFailed";
+    case LoopEnd::LinesRefused:
+      return "LinesRefused";
   }
   return "?";
 }

@@ -50,14 +50,16 @@ TEST_F(OutputWriterTest, LongerLineInPiecesTakesSeveralWritesInOrder) {
   write_ok(std::string_view(line).substr(500, 524));
   write_ok("\n");
   EXPECT_EQ(writes(), (Writes{line.substr(0, 1024), "\n"}));
-  EXPECT_EQ(out_.buffered(), 0u);
+  // Nothing of it was left behind.
+  ASSERT_TRUE(out_.flush().ok());
+  EXPECT_EQ(writes().size(), 2u);
 }
 
 TEST_F(OutputWriterTest, WholeLinesGoOutAtOnceAndTheTailWaits) {
   write_ok("one\ntwo\nth");
   EXPECT_EQ(writes(), (Writes{"one\ntwo\n"}));
   write_ok("ree");
-  EXPECT_EQ(out_.buffered(), 5u);
+  EXPECT_EQ(writes().size(), 1u);
   write_ok("\nfour");
   EXPECT_EQ(writes(), (Writes{"one\ntwo\n", "three\n"}));
   ASSERT_TRUE(out_.flush().ok());
@@ -75,8 +77,9 @@ TEST_F(OutputWriterTest, LargePieceWithoutLineFeedGoesStraightThrough) {
   // A piece that just fills what is left is kept.
   write_ok(std::string(1000, 'd'));
   write_ok(std::string(24, 'e'));
-  EXPECT_EQ(out_.buffered(), kOutputBufferSize);
   EXPECT_EQ(writes().size(), 3u);
+  ASSERT_TRUE(out_.flush().ok());
+  EXPECT_EQ(writes().back(), std::string(1000, 'd') + std::string(24, 'e'));
 }
 
 TEST_F(OutputWriterTest, ShortInterruptedAndBlockedWritesAreContinued) {

@@ -29,10 +29,18 @@ TEST(CompactJson, EscapesOnlyQuoteBackslashAndControls) {
 // and the last bytes escaped from a copy, alone or starting a run of specials to the text's end.
 TEST(CompactJson, BlockWiseEscapesMatchThePieces) {
   const char specials[] = {'"', '\\', '\n', '\r', '\t', '\x01', '\x1f', '\0'};
-  auto expect_same = [](const std::string& text) {
-    RecordBuffer joined;
-    write_compact_json(JsonValue(text), JoinedPieces{joined});
-    ASSERT_EQ(joined.view(), compact_json(JsonValue(text))) << testing::PrintToString(text);
+  streams::LineBuffer escaped;
+  auto expect_same = [&](const std::string& text) {
+    escaped.clear();
+    append_escaped(text, escaped);
+    std::string pieces;
+    auto put = [&](std::string_view piece) {
+      pieces += piece;
+      return true;
+    };
+    write_escaped_pieces(text, put);
+    ASSERT_EQ(escaped.view(), pieces) << testing::PrintToString(text);
+    ASSERT_EQ("\"" + pieces + "\"", compact_json(JsonValue(text))) << testing::PrintToString(text);
   };
   for (std::size_t length = 1; length <= 70; ++length) {
     for (std::size_t at = 0; at < length; ++at) {
@@ -51,29 +59,25 @@ TEST(CompactJson, BlockWiseEscapesMatchThePieces) {
 }
 
 TEST(CompactJson, WritesEveryKindWithoutWhiteSpaceAndReadsBack) {
-  const char* texts[] = {
-      R"({ "b" : [ 1 , -2 , 1.5 , -0.0 , 1e300 , 1.0 ] , "a" : { "x" : null , "y" : false } , "c" : true })",
-      "18446744073709551615",
-      "-9223372036854775808",
-      "[]",
-      "{}",
-      "\"\"",
-      "5e-324",
+  struct Row {
+    const char* text;
+    const char* expected;
   };
-  const char* expected[] = {
-      R"({"a":{"x":null,"y":false},"b":[1,-2,1.5,-0.0,1e+300,1.0],"c":true})",
-      "18446744073709551615",
-      "-9223372036854775808",
-      "[]",
-      "{}",
-      "\"\"",
-      "5e-324",
+  const Row rows[] = {
+      {R"({ "b" : [ 1 , -2 , 1.5 , -0.0 , 1e300 , 1.0 ] , "a" : { "x" : null , "y" : false } , "c" : true })",
+       R"({"a":{"x":null,"y":false},"b":[1,-2,1.5,-0.0,1e+300,1.0],"c":true})"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"[]", "[]"},
+      {"{}", "{}"},
+      {"\"\"", "\"\""},
+      {"5e-324", "5e-324"},
   };
-  for (std::size_t i = 0; i < std::size(texts); ++i) {
-    auto value = json::parse_json(texts[i]);
-    ASSERT_TRUE(value) << texts[i];
+  for (const Row& row : rows) {
+    auto value = json::parse_json(row.text);
+    ASSERT_TRUE(value) << row.text;
     std::string compact = compact_json(value.value());
-    EXPECT_EQ(compact, expected[i]);
+    EXPECT_EQ(compact, row.expected);
     auto again = json::parse_json(compact);
     ASSERT_TRUE(again) << compact;
     EXPECT_EQ(again.value(), value.value()) << compact;

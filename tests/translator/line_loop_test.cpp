@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "fake_platform.h"
 
 namespace kestrilon::translator {
@@ -112,103 +117,184 @@ TEST(LineLoop, RecordLinesAroundTheBufferSizeGoOutWhole) {
   }
 }
 
-TEST(LineLoop, BrokenOutputPipeEndsQuietlyAndReadsNoFurther) {
+// A console line with a lone surrogate is read as UTF-16 and has no byte column: its numbered
+// notice names the line alone, and the count goes on after it.
+TEST(LineLoop, NumberedNoticeOfAConsoleLineNamesTheLineAlone) {
   FakePlatform platform;
-  platform.add_input(kEvent + "\n");
-  platform.add_input(kEvent + "\n");
-  platform.fail_write_at(StandardStream::Output, 3, streams::broken_pipe_error(), true);
-  Outcome result = run(platform);
-  EXPECT_EQ(result.end, LoopEnd::OutputClosed);
-  EXPECT_EQ(exit_status(result.end), 0);
-  EXPECT_EQ(result.out, "{\"key\":\"ctrl+s\"}\n{\"delay_ms\":50}\n");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(platform.read_requests().size(), 1u);
-  EXPECT_EQ(platform.write_calls(StandardStream::Output).size(), 3u);
+  platform.add_input("1\n");
+  platform.add_read_error(streams::StreamError::fixed(streams::FixedError::ConsoleInputSurrogate));
+  platform.add_input("[\n");
+  StandardStreams streams(platform);
+  EXPECT_EQ(run_line_loop(streams, LoopOptions{.number_lines = true}), LoopEnd::InputEnded);
+  EXPECT_EQ(platform.written(StandardStream::Error),
+            "kestrilon: skipping unparseable line: Windows stdin in console mode does not support "
+            "non-UTF-16 input; encountered unpaired surrogate at line 2\n"
+            "kestrilon: skipping unparseable line: EOF while parsing a list at line 3 column 1\n");
 }
 
-TEST(LineLoop, OtherOutputFailuresAreReportedWithStatusOne) {
-  FakePlatform platform;
-  platform.set_error_message(28, "No space left on device");
-  platform.add_input(kEvent + "\n" + kEvent + "\n");
-  platform.fail_write_at(StandardStream::Output, 2, streams::no_space_error(), true);
-  Outcome result = run(platform);
-  EXPECT_EQ(result.end, LoopEnd::WriteFailed);
-  EXPECT_EQ(exit_status(result.end), 1);
-  EXPECT_EQ(result.out, "{\"key\":\"ctrl+s\"}\n");
-  EXPECT_EQ(result.err, "kestrilon: error writing output: No space left on device (os error 28)\n");
-}
-
-TEST(LineLoop, ZeroByteWriteIsAWriteFailure) {
-  // A short record is written from the buffer; a text run of 1024 bytes or more goes straight
-  // through, after the buffered start of its record.
+// How a run ends after each kind of stream fault: the ending, its status, what reached the two
+// streams, and, where it matters, how far the loop read and wrote before it stopped.
+TEST(LineLoop, EachStreamFaultEndsTheRunAsItShould) {
   const std::string long_event =
       R"({"type":"event","envelope":")" + std::string(2000, 'x') + "\"}\n";
-  const std::pair<std::string, std::string> rows[] = {
-      {kEvent + "\n", "failed to write the buffered data"},
-      {long_event, "failed to write whole buffer"},
+  struct Row {
+    const char* fault;
+    std::function<void(FakePlatform&)> arrange;
+    LoopEnd end;
+    int status;
+    std::optional<std::string> out;
+    // The whole error stream, or, for the fatal report, pieces it must hold.
+    std::vector<std::string> err;
+    bool err_exact;
+    std::optional<std::size_t> reads;
+    std::optional<std::size_t> output_writes;
   };
-  for (const auto& [input, message] : rows) {
+  const std::string notice_of_list =
+      "kestrilon: skipping unparseable line: EOF while parsing a list at line 1 column 1\n";
+  const Row rows[] = {
+      {"a broken output pipe ends quietly and reads no further",
+       [](FakePlatform& p) {
+         p.add_input(kEvent + "\n");
+         p.add_input(kEvent + "\n");
+         p.fail_write_at(StandardStream::Output, 3, streams::broken_pipe_error(), true);
+       },
+       LoopEnd::OutputClosed,
+       0,
+       "{\"key\":\"ctrl+s\"}\n{\"delay_ms\":50}\n",
+       {""},
+       true,
+       1u,
+       3u},
+      {"another output failure is reported",
+       [](FakePlatform& p) {
+         p.set_error_message(28, "No space left on device");
+         p.add_input(kEvent + "\n" + kEvent + "\n");
+         p.fail_write_at(StandardStream::Output, 2, streams::no_space_error(), true);
+       },
+       LoopEnd::WriteFailed,
+       1,
+       "{\"key\":\"ctrl+s\"}\n",
+       {"kestrilon: error writing output: No space left on device (os error 28)\n"},
+       true,
+       std::nullopt,
+       std::nullopt},
+      // A short record is written from the buffer; a text run of 1024 bytes or more goes straight
+      // through, after the buffered start of its record.
+      {"a zero-byte write of the buffer",
+       [](FakePlatform& p) {
+         p.add_input(kEvent + "\n");
+         p.take_zero_at(StandardStream::Output, 1);
+       },
+       LoopEnd::WriteFailed,
+       1,
+       std::nullopt,
+       {"kestrilon: error writing output: failed to write the buffered data\n"},
+       true,
+       std::nullopt,
+       std::nullopt},
+      {"a zero-byte write of a long text",
+       [&](FakePlatform& p) {
+         p.add_input(long_event);
+         p.take_zero_at(StandardStream::Output, 4);
+       },
+       LoopEnd::WriteFailed,
+       1,
+       std::nullopt,
+       {"kestrilon: error writing output: failed to write whole buffer\n"},
+       true,
+       std::nullopt,
+       std::nullopt},
+      {"a read failure is reported",
+       [](FakePlatform& p) {
+         p.set_error_message(21, "Is a directory");
+         p.add_input(kEvent + "\n");
+         p.add_read_error(streams::StreamError::platform(21, streams::StreamErrorKind::Other));
+         p.add_input(kEvent + "\n");
+       },
+       LoopEnd::ReadFailed,
+       1,
+       kRecords,
+       {"kestrilon: error reading input: Is a directory (os error 21)\n"},
+       true,
+       std::nullopt,
+       std::nullopt},
+      {"a broken input pipe is the end of input",
+       [](FakePlatform& p) {
+         p.add_input(kEvent);
+         p.add_read_error(streams::broken_pipe_error());
+       },
+       LoopEnd::InputEnded,
+       0,
+       kRecords,
+       {""},
+       true,
+       std::nullopt,
+       std::nullopt},
+      {"an invalid input handle is the end of input",
+       [](FakePlatform& p) {
+         p.add_input(kEvent);
+         p.add_read_error(streams::invalid_handle_error());
+       },
+       LoopEnd::InputEnded,
+       0,
+       kRecords,
+       {""},
+       true,
+       std::nullopt,
+       std::nullopt},
+      // The report goes to the error stream after the failed piece; here that write succeeds.
+      {"a failed notice stops the run without reading further",
+       [](FakePlatform& p) {
+         p.set_error_message(32, "Broken pipe");
+         p.add_input(kEvent + "\n");
+         p.add_input("[\n");
+         p.add_input(kEvent + "\n");
+         p.fail_write_at(StandardStream::Error, 1, streams::broken_pipe_error());
+       },
+       LoopEnd::NoticeFailed,
+       101,
+       kRecords,
+       {"'main'", "failed printing to stderr: Broken pipe (os error 32)\n"},
+       false,
+       2u,
+       std::nullopt},
+      {"an invalid output handle is a silent sink",
+       [](FakePlatform& p) {
+         p.add_input(kEvent + "\n[\n" + kEvent + "\n");
+         p.fail_write_at(StandardStream::Output, 1, streams::invalid_handle_error(), true);
+       },
+       LoopEnd::InputEnded,
+       0,
+       std::nullopt,
+       {notice_of_list},
+       true,
+       std::nullopt,
+       std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fault);
     FakePlatform platform;
-    platform.add_input(input);
-    platform.take_zero_at(StandardStream::Output, input == long_event ? 4 : 1);
+    row.arrange(platform);
     Outcome result = run(platform);
-    EXPECT_EQ(result.end, LoopEnd::WriteFailed);
-    EXPECT_EQ(result.err, "kestrilon: error writing output: " + message + "\n");
+    EXPECT_EQ(result.end, row.end);
+    EXPECT_EQ(exit_status(result.end), row.status);
+    if (row.out) {
+      EXPECT_EQ(result.out, *row.out);
+    }
+    if (row.err_exact) {
+      EXPECT_EQ(result.err, row.err.front());
+    } else {
+      for (const std::string& piece : row.err) {
+        EXPECT_NE(result.err.find(piece), std::string::npos) << result.err;
+      }
+    }
+    if (row.reads) {
+      EXPECT_EQ(platform.read_requests().size(), *row.reads);
+    }
+    if (row.output_writes) {
+      EXPECT_EQ(platform.write_calls(StandardStream::Output).size(), *row.output_writes);
+    }
   }
-}
-
-TEST(LineLoop, ReadFailureIsReportedWithStatusOne) {
-  FakePlatform platform;
-  platform.set_error_message(21, "Is a directory");
-  platform.add_input(kEvent + "\n");
-  platform.add_read_error(streams::StreamError::platform(21, streams::StreamErrorKind::Other));
-  platform.add_input(kEvent + "\n");
-  Outcome result = run(platform);
-  EXPECT_EQ(result.end, LoopEnd::ReadFailed);
-  EXPECT_EQ(exit_status(result.end), 1);
-  EXPECT_EQ(result.out, kRecords);
-  EXPECT_EQ(result.err, "kestrilon: error reading input: Is a directory (os error 21)\n");
-}
-
-TEST(LineLoop, EndOfInputCasesAreQuiet) {
-  for (auto error : {streams::broken_pipe_error(), streams::invalid_handle_error()}) {
-    FakePlatform platform;
-    platform.add_input(kEvent);
-    platform.add_read_error(error);
-    Outcome result = run(platform);
-    EXPECT_EQ(result.end, LoopEnd::InputEnded);
-    EXPECT_EQ(result.out, kRecords);
-    EXPECT_EQ(result.err, "");
-  }
-}
-
-TEST(LineLoop, FailedNoticeStopsTheRunWithoutReadingFurther) {
-  FakePlatform platform;
-  platform.set_error_message(32, "Broken pipe");
-  platform.add_input(kEvent + "\n");
-  platform.add_input("[\n");
-  platform.add_input(kEvent + "\n");
-  platform.fail_write_at(StandardStream::Error, 1, streams::broken_pipe_error());
-  Outcome result = run(platform);
-  EXPECT_EQ(result.end, LoopEnd::NoticeFailed);
-  EXPECT_EQ(exit_status(result.end), 101);
-  EXPECT_EQ(result.out, kRecords);
-  EXPECT_EQ(platform.read_requests().size(), 2u);
-  // The report goes to the error stream after the failed piece; here that write succeeds.
-  EXPECT_NE(result.err.find("'main'"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("failed printing to stderr: Broken pipe (os error 32)\n"),
-            std::string::npos)
-      << result.err;
-}
-
-TEST(LineLoop, InvalidOutputHandleIsASilentSink) {
-  FakePlatform platform;
-  platform.add_input(kEvent + "\n[\n" + kEvent + "\n");
-  platform.fail_write_at(StandardStream::Output, 1, streams::invalid_handle_error(), true);
-  Outcome result = run(platform);
-  EXPECT_EQ(result.end, LoopEnd::InputEnded);
-  EXPECT_EQ(result.err,
-            "kestrilon: skipping unparseable line: EOF while parsing a list at line 1 column 1\n");
 }
 
 }  // namespace

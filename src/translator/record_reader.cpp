@@ -1,27 +1,11 @@
-#include "translator/event_translation.h"
-
-#include <algorithm>
+#include "translator/record_reader.h"
 
 #include "json/grammar.h"
 #include "kernels/kernels.h"
-#include "translator/compact_json.h"
+#include "translator/action_records.h"
 
 namespace kestrilon::translator {
 namespace {
-
-using json::JsonValue;
-
-JsonValue one_member_record(std::string key, JsonValue value) {
-  json::JsonObject record;
-  record.insert_or_assign(std::move(key), std::move(value));
-  return JsonValue(std::move(record));
-}
-
-FixedRecord fixed_record(std::string key, JsonValue value) {
-  JsonValue record = one_member_record(std::move(key), std::move(value));
-  std::string text = compact_json(record);
-  return {std::move(record), std::move(text)};
-}
 
 // Reports to the grammar, keeping the string values of the last `type` and `envelope` members of a
 // top-level object and nothing else. Depth 1 is the inside of the top-level value. The names of
@@ -141,80 +125,8 @@ class EventMemberHandler {
 
 }  // namespace
 
-EventMapping::EventMapping()
-    : key_(fixed_record("key", JsonValue(std::string("ctrl+s")))),
-      delay_(fixed_record("delay_ms", JsonValue(json::JsonNumber::from_unsigned(50)))),
-      commit_(fixed_record("commit", JsonValue(true))) {}
-
-std::vector<JsonValue> EventMapping::records(std::string_view envelope) const {
-  std::vector<JsonValue> records;
-  records.reserve(4);
-  const std::string flat = flatten_line_breaks(envelope);
-  RecordBuffer unused;
-  (void)emit(flat, unused, [&](const auto& record) {
-    records.push_back(record.value());
-    return true;
-  });
-  return records;
-}
-
-const EventMapping& event_mapping() {
-  static const EventMapping mapping;
-  return mapping;
-}
-
-std::optional<std::string_view> event_envelope(const JsonValue& value) {
-  if (!value.is_object()) return std::nullopt;
-  auto string_member = [&](std::string_view name) -> std::optional<std::string_view> {
-    const JsonValue* member = value.get_member(name);
-    const std::string* text = member != nullptr ? member->if_string() : nullptr;
-    if (text == nullptr) return std::nullopt;
-    return std::string_view(*text);
-  };
-  return EventMapping::select(string_member(EventMapping::kTypeMember),
-                              string_member(EventMapping::kEnvelopeMember));
-}
-
-std::string flatten_line_breaks(std::string_view text) {
-  std::string flat(text);
-  kernels::flatten_line_breaks(flat.data(), flat.data() + flat.size());
-  return flat;
-}
-
-JsonValue text_record(std::string_view envelope) {
-  std::string text = flatten_line_breaks(envelope);
-  text.push_back('\r');
-  return one_member_record("text", JsonValue(std::move(text)));
-}
-
-void append_text_record(std::string_view envelope, RecordBuffer& out) {
-  // The record has one member, so its compact form is the name, the escaped text and the escaped
-  // carriage return that ends it; line breaks are among the bytes that need escapes, so they are
-  // flattened on the way instead of in a copy beforehand.
-  constexpr std::string_view kOpen = "{\"text\":\"";
-  constexpr std::string_view kClose = "\"}";
-  out.append(kOpen.data(), kOpen.size());
-  append_escaped(envelope, out, [](unsigned char byte) -> std::optional<char> {
-    char flat = kernels::flattened(static_cast<char>(byte));
-    if (flat != static_cast<char>(byte)) return flat;
-    return std::nullopt;
-  });
-  std::string_view carriage_return = escape_for('\r');
-  out.append(carriage_return.data(), carriage_return.size());
-  out.append(kClose.data(), kClose.size());
-}
-
-std::vector<JsonValue> action_records(std::string_view envelope) {
-  return event_mapping().records(envelope);
-}
-
-std::vector<JsonValue> translate_record(const JsonValue& value) {
-  auto envelope = event_envelope(value);
-  if (!envelope) return {};
-  return action_records(*envelope);
-}
-
-Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(json::PaddedText text) {
+Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(
+    json::PaddedText text) {
   EventMemberHandler handler;
   if (auto failure = json::read_json(text, handler)) {
     return Failure{json::make_parse_error(failure->code, failure->position)};

@@ -1,12 +1,20 @@
-#include "translator/event_translation.h"
+#include "translator/record_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "json/reader.h"
+#include "translator/action_records.h"
 #include "translator/compact_json.h"
+#include "value_records.h"
 
 namespace kestrilon::translator {
 namespace {
+
+using testing::event_envelope;
+using testing::flatten_line_breaks;
 
 std::string records_text(const std::vector<json::JsonValue>& records) {
   std::string text;
@@ -14,13 +22,25 @@ std::string records_text(const std::vector<json::JsonValue>& records) {
   return text;
 }
 
+// The record lines the program writes for an envelope the record reader selected, each rendered
+// whole.
+std::string emitted_text(std::string_view flat) {
+  std::string text;
+  streams::LineBuffer rendered;
+  event_mapping().emit(flat, rendered, [&](const auto& record) {
+    text += std::string(record.render()) + "\n";
+    return true;
+  });
+  return text;
+}
+
 std::string event_output(const std::string& text_record) {
   return "{\"key\":\"ctrl+s\"}\n{\"delay_ms\":50}\n" + text_record + "\n{\"commit\":true}\n";
 }
 
-// Both ways of reading a line (building the value, or keeping only the event members) must
-// agree on every line.
-TEST(TranslateRecord, SelectsEventRecordsAndFlattensTheirText) {
+// Both ways of reading a line (building the value, or keeping only the event members and writing
+// the program's records) must give the records of the rules, on every line.
+TEST(RecordReader, SelectsEventRecordsAndFlattensTheirText) {
   struct Row {
     std::string line;
     std::string expected;
@@ -34,6 +54,9 @@ TEST(TranslateRecord, SelectsEventRecordsAndFlattensTheirText) {
       {R"({"type":"event","envelope":" x "})", event_output(R"({"text":" x \r"})")},
       {R"({"type":"event","envelope":"q\"b\\ \u0001 \u00e9 \u2028 \u000b"})",
        event_output("{\"text\":\"q\\\"b\\\\ \\u0001 \xc3\xa9 \xe2\x80\xa8 \\u000b\\r\"}")},
+      // Only carriage returns and line feeds are line breaks here.
+      {R"({"type":"event","envelope":"\u000b\f\u0085\u2028\u2029"})",
+       event_output("{\"text\":\"\\u000b\\f\xc2\x85\xe2\x80\xa8\xe2\x80\xa9\\r\"}")},
       {R"({"envelope":"x","type":"event"})", event_output(R"({"text":"x\r"})")},
       {R"({"type":"other","type":"event","envelope":"x"})", event_output(R"({"text":"x\r"})")},
       {R"({"\u0074ype":"ev\u0065nt","envelope":"x"})", event_output(R"({"text":"x\r"})")},
@@ -63,13 +86,12 @@ TEST(TranslateRecord, SelectsEventRecordsAndFlattensTheirText) {
   for (const Row& row : rows) {
     auto value = json::parse_json(row.line);
     ASSERT_TRUE(value) << row.line;
-    EXPECT_EQ(records_text(translate_record(value.value())), row.expected) << row.line;
+    EXPECT_EQ(records_text(testing::translate_record(value.value())), row.expected) << row.line;
 
     json::PaddedCopy bytes(row.line);
     auto scanned = reader.read(bytes.padded());
     ASSERT_TRUE(scanned) << row.line;
-    std::string scanned_text =
-        scanned.value() ? records_text(action_records(*scanned.value())) : std::string();
+    std::string scanned_text = scanned.value() ? emitted_text(*scanned.value()) : std::string();
     EXPECT_EQ(scanned_text, row.expected) << "record reader: " << row.line;
   }
 }
@@ -200,59 +222,6 @@ TEST(RecordReader, DecodesRunsOfEscapesInPlaceAsTheValueReaderDoes) {
       }
     }
   }
-}
-
-// The line loop renders the text record straight from the envelope; it must be the record's own
-// compact form, byte for byte.
-TEST(AppendTextRecord, IsTheCompactFormOfTheTextRecord) {
-  std::vector<std::string> envelopes = {"",
-                                        "\n",
-                                        "\r\n",
-                                        "plain",
-                                        std::string(40, 'x') + "\r" + std::string(17, 'y'),
-                                        "q\"b\\ \x01 \xc3\xa9 \xe2\x80\xa8 \x0b\x7f/",
-                                        std::string("\0\t\b\f\x1f", 5)};
-  // Every byte value, in runs long and short around the escapes.
-  std::string all;
-  for (int byte = 0; byte < 256; ++byte)
-    all += std::string(static_cast<std::size_t>(byte % 19), 'a') + static_cast<char>(byte);
-  envelopes.push_back(all);
-  // A line break flattened in place at every place around the block edges, alone and right after
-  // an escape that moves the rest of its block along.
-  for (std::size_t length = 1; length <= 50; ++length) {
-    for (std::size_t at = 0; at < length; ++at) {
-      std::string envelope(length, 'x');
-      envelope[at] = at % 2 == 0 ? '\n' : '\r';
-      envelopes.push_back(envelope);
-      if (at > 0) envelope[at - 1] = '"';
-      envelopes.push_back(envelope);
-    }
-  }
-  for (const std::string& envelope : envelopes) {
-    RecordBuffer rendered;
-    append_text_record(envelope, rendered);
-    EXPECT_EQ(rendered.view(), compact_json(text_record(envelope))) << envelope;
-
-    // A record too long to render goes out in pieces; they must be the record's own pieces.
-    auto collect = [](std::vector<std::string>& pieces) {
-      return [&pieces](std::string_view piece) {
-        pieces.emplace_back(piece);
-        return true;
-      };
-    };
-    std::vector<std::string> expected;
-    std::vector<std::string> actual;
-    write_compact_json(text_record(envelope), collect(expected));
-    write_text_record_pieces(flatten_line_breaks(envelope), collect(actual));
-    EXPECT_EQ(actual, expected) << envelope;
-  }
-}
-
-TEST(FlattenLineBreaks, ReplacesOnlyCarriageReturnAndLineFeed) {
-  EXPECT_EQ(flatten_line_breaks("a\r\nb\n\rc"), "a  b  c");
-  EXPECT_EQ(flatten_line_breaks("\v\f\xc2\x85\xe2\x80\xa8\xe2\x80\xa9"),
-            "\v\f\xc2\x85\xe2\x80\xa8\xe2\x80\xa9");
-  EXPECT_EQ(flatten_line_breaks(""), "");
 }
 
 }  // namespace

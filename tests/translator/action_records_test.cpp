@@ -1,0 +1,77 @@
+#include "translator/action_records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "translator/compact_json.h"
+#include "value_records.h"
+
+namespace kestrilon::translator {
+namespace {
+
+// The text record is rendered whole where it fits the output buffer and handed over in pieces
+// where it does not; both must be the record's own compact form, byte for byte.
+TEST(TextRecord, IsTheCompactFormOfTheTextRecordWholeAndInPieces) {
+  std::vector<std::string> envelopes = {"",
+                                        "\n",
+                                        "\r\n",
+                                        "plain",
+                                        std::string(40, 'x') + "\r" + std::string(17, 'y'),
+                                        "q\"b\\ \x01 \xc3\xa9 \xe2\x80\xa8 \x0b\x7f/",
+                                        std::string("\0\t\b\f\x1f", 5)};
+  // Every byte value, in runs long and short around the escapes.
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte)
+    all += std::string(static_cast<std::size_t>(byte % 19), 'a') + static_cast<char>(byte);
+  envelopes.push_back(all);
+  // A line break at every place around the block edges, alone and right after an escape that
+  // moves the rest of its block along.
+  for (std::size_t length = 1; length <= 50; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string envelope(length, 'x');
+      envelope[at] = at % 2 == 0 ? '\n' : '\r';
+      envelopes.push_back(envelope);
+      if (at > 0) envelope[at - 1] = '"';
+      envelopes.push_back(envelope);
+    }
+  }
+  streams::LineBuffer rendered;
+  for (const std::string& envelope : envelopes) {
+    const std::string expected = compact_json(testing::text_record(envelope));
+    const std::string flat = testing::flatten_line_breaks(envelope);
+    const TextRecord record(flat, rendered);
+    EXPECT_EQ(record.render(), expected) << envelope;
+    EXPECT_LE(record.least_size(), expected.size()) << envelope;
+
+    std::string joined;
+    EXPECT_TRUE(record.pieces([&](std::string_view piece) {
+      joined += piece;
+      return true;
+    }));
+    EXPECT_EQ(joined, expected) << envelope;
+  }
+}
+
+TEST(TextRecord, PiecesStopAtTheFirstFailure) {
+  streams::LineBuffer rendered;
+  const TextRecord record("a\"b", rendered);
+  int calls = 0;
+  EXPECT_FALSE(record.pieces([&](std::string_view) { return ++calls < 3; }));
+  EXPECT_EQ(calls, 3);
+}
+
+TEST(EventMapping, EmitsTheFourRecordsInOrderAndStopsAtAFailure) {
+  streams::LineBuffer rendered;
+  std::vector<std::string> lines;
+  auto write = [&](const auto& record) {
+    lines.emplace_back(record.render());
+    return lines.size() < 2;
+  };
+  EXPECT_FALSE(event_mapping().emit("x", rendered, write));
+  EXPECT_EQ(lines, (std::vector<std::string>{"{\"key\":\"ctrl+s\"}", "{\"delay_ms\":50}"}));
+}
+
+}  // namespace
+}  // namespace kestrilon::translator

@@ -37,9 +37,10 @@ StreamError classify_errno(int code, int descriptor, bool writing) {
     case EPIPE:
       return StreamError::platform(code, StreamErrorKind::BrokenPipe);
     case ECONNRESET:
-      // A stream socket whose reader closed it with bytes still unread reports the reset to the
-      // next write, and EPIPE only to the writes after it: the consumer went away all the same.
-      // A reset met by a read is a failure of the input, not its end.
+      // A stream socket whose reader closed it with bytes still unread reports the reset to a
+      // write (the one waiting for room, or over TCP the next), and EPIPE only to the writes after
+      // it: the consumer went away all the same. A reset met by a read is a failure of the input,
+      // not its end.
       return StreamError::platform(code,
                                    writing ? StreamErrorKind::BrokenPipe : StreamErrorKind::Other);
     case EBADF:

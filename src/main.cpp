@@ -45,6 +45,12 @@ Arguments arguments(int argc, char** argv) {
 }
 
 #ifdef _WIN32
+#define KESTRILON_HELP_SLASH " (/? too)"
+#else
+#define KESTRILON_HELP_SLASH ""
+#endif
+
+#ifdef _WIN32
 constexpr std::string_view kWhereToRead =
     "The protocol for producers and consumers: docs\\protocol.md beside kestrilon.exe;\n"
     "how to run it from cmd and PowerShell: README.txt beside it.\n";
@@ -70,7 +76,8 @@ constexpr std::string_view kUsage =
     "                     notice (without it: line 1, the column in the trimmed line)\n"
     "      --check        write no records, only the notices, each with its line;\n"
     "                     exit with status 1 if any line was refused\n"
-    "  -h, --help         print this help and exit\n"
+    "  -h, -?, --help     print this help and exit" KESTRILON_HELP_SLASH
+    "\n"
     "  -V, --version      print the version and exit\n"
     "\n"
     "Every other argument is ignored, and no configuration is read.\n"

@@ -42,8 +42,22 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND DEFINED KESTRILON_DEB_PROGRAM)
     message(FATAL_ERROR "kestrilon: dpkg-shlibdeps found no dependencies of "
       "${KESTRILON_DEB_PROGRAM}:\n${errors}")
   endif()
-  set(depends "${CMAKE_MATCH_1}")
-  string(REPLACE "-${KESTRILON_DEB_ARCHITECTURE}-cross" "" depends "${depends}")
-  string(REPLACE ":${KESTRILON_DEB_ARCHITECTURE}" "" depends "${depends}")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
+  string(REPLACE ", " ";" found "${CMAKE_MATCH_1}")
+  set(depends "")
+  foreach(dependency IN LISTS found)
+    string(REPLACE "-${KESTRILON_DEB_ARCHITECTURE}-cross" "" dependency "${dependency}")
+    string(REPLACE ":${KESTRILON_DEB_ARCHITECTURE}" "" dependency "${dependency}")
+    if(DEFINED KESTRILON_DEB_LIBRARY_DIR AND NOT dependency MATCHES "[(]")
+      # A cross library that states no version needs at least the one linked against, as
+      # a native library's symbols file would say.
+      execute_process(COMMAND dpkg-query --show --showformat=\${Version}
+          ${dependency}-${KESTRILON_DEB_ARCHITECTURE}-cross
+        OUTPUT_VARIABLE linked ERROR_QUIET)
+      if(linked MATCHES "^([0-9.]+)")
+        string(APPEND dependency " (>= ${CMAKE_MATCH_1})")
+      endif()
+    endif()
+    list(APPEND depends "${dependency}")
+  endforeach()
+  list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 endif()

@@ -183,9 +183,9 @@ def check_outputs(workload, path, cmds, work_dir, report):
             continue
         ours_count, theirs_count, differing, first, _, _ = compare_lines(ours, theirs)
         if differing == 0:
-            lines.append("  %-9s byte-identical" % name)
+            lines.append("  %-12s byte-identical" % name)
             continue
-        text = "  %-9s DIFFERS: %d of %d lines (theirs %d)" % (
+        text = "  %-12s DIFFERS: %d of %d lines (theirs %d)" % (
             name, differing, ours_count, theirs_count)
         known = KNOWN_DIFFERENCES.get(name, [])
         explained = False
@@ -204,7 +204,7 @@ def check_outputs(workload, path, cmds, work_dir, report):
         if not explained:
             failures += 1
         if first is not None:
-            text += "\n            first: " + describe_difference(first)
+            text += "\n               first: " + describe_difference(first)
         lines.append(text)
     for out in outputs.values():
         os.remove(out)
@@ -258,7 +258,7 @@ def latency(args, cmds):
             fields = done.stdout.split("\t")
             row[mode] = tuple(float(x) for x in fields[2:6])
         rows.append(row)
-        print("latency %-9s pinned p50/p90/p99 %s  free %s" % (
+        print("latency %-12s pinned p50/p90/p99 %s  free %s" % (
             cmd.name, "/".join("%.1f" % x for x in row.get("pinned", ())[:3]),
             "/".join("%.1f" % x for x in row.get("free", ())[:3])), flush=True)
     return rows
@@ -625,7 +625,7 @@ def main():
                           "of_floor": floor / wall if floor else float("nan")}
         table[workload] = {"bytes": size, "rows": rows}
         for name, row in rows.items():
-            print("%-8s %-9s %8.3f s  %8s MB/s  %6.3f× kestrilon  %6.3f of floor  %8.1f MiB peak"
+            print("%-8s %-12s %8.3f s  %8s MB/s  %6.3f× kestrilon  %6.3f of floor  %8.1f MiB peak"
                   "  (%d runs)" % (workload, name, row["wall"], fmt_rate(row["rate"]),
                                    row["relative"], row["of_floor"], row["peak"] / 1024,
                                    row["runs"]), flush=True)

@@ -1,5 +1,5 @@
-// What the simdjson peers share: the trimming of a line, the four records of an event and their
-// output. Header-only, for the peers alone.
+// What the simdjson peers share: the reading and trimming of lines, their notices, and the four
+// records of an event and their output. Header-only, for the peers alone.
 #pragma once
 
 #include <string>
@@ -22,6 +22,25 @@ inline std::string_view trim(std::string_view line) {
   while (!line.empty() && is_ascii_white_space(line.front())) line.remove_prefix(1);
   while (!line.empty() && is_ascii_white_space(line.back())) line.remove_suffix(1);
   return line;
+}
+
+/// Reads standard input as for_each_line does and calls `handle(text, room)` for every line that
+/// is not blank: `text` is the line without the carriage return before its line feed and without
+/// ASCII white space at either end, `room` the number of bytes readable from its first byte on.
+template <typename Handle>
+int for_each_trimmed_line(std::size_t padding, Handle handle) {
+  return for_each_line(padding, [&](std::string_view line, std::size_t room) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view text = trim(line);
+    if (text.empty()) return true;
+    return handle(text, room - static_cast<std::size_t>(text.data() - line.data()));
+  });
+}
+
+/// One notice line on standard error: `who`, a colon, the parser's message.
+inline void write_notice(std::string_view who, std::string_view message, std::string& notice) {
+  notice.assign(who).append(": ").append(message).append("\n");
+  write_all(2, notice);
 }
 
 /// `{"text":"`, the envelope with CR and LF as spaces and the escapes of the output form, `\r"}`.

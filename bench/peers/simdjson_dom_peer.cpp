@@ -23,11 +23,10 @@
 
 namespace {
 
-using kestrilon::bench::for_each_line;
+using kestrilon::bench::for_each_trimmed_line;
 using kestrilon::bench::kReadBlock;
-using kestrilon::bench::trim;
-using kestrilon::bench::write_all;
 using kestrilon::bench::write_event_records;
+using kestrilon::bench::write_notice;
 namespace dom = simdjson::dom;
 namespace ondemand_walk = kestrilon::bench::ondemand_walk;
 
@@ -62,32 +61,26 @@ int main() {
   simdjson::ondemand::parser fallback;
   std::string text_record;
   std::string notice;
-  const int status =
-      for_each_line(simdjson::SIMDJSON_PADDING, [&](std::string_view line, std::size_t room) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::string_view text = trim(line);
-        if (text.empty()) return true;
-        const auto skipped = static_cast<std::size_t>(text.data() - line.data());
+  return for_each_trimmed_line(
+      simdjson::SIMDJSON_PADDING, [&](std::string_view text, std::size_t room) {
         // The line's block holds the parser's padding past the text: no copy is needed.
-        const bool padded = room - skipped >= text.size() + simdjson::SIMDJSON_PADDING;
+        const bool padded = room >= text.size() + simdjson::SIMDJSON_PADDING;
         dom::element document;
         auto error = parser.parse(text.data(), text.size(), !padded).get(document);
         std::string_view envelope;
         bool event = false;
         if (error == simdjson::NUMBER_ERROR) {
           ondemand_walk::Selection selection;
-          error = ondemand_walk::read_line(fallback, text, room - skipped, selection);
+          error = ondemand_walk::read_line(fallback, text, room, selection);
           event = selection.type_is_event && selection.envelope_is_string;
           envelope = selection.envelope;
         } else if (!error) {
           event = find_event(document, envelope);
         }
         if (error) {
-          notice.assign("simdjson DOM peer: ").append(simdjson::error_message(error)).append("\n");
-          write_all(2, notice);
+          write_notice("simdjson DOM peer", simdjson::error_message(error), notice);
           return true;
         }
         return !event || write_event_records(envelope, text_record);
       });
-  return status;
 }

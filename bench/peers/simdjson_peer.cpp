@@ -17,10 +17,9 @@
 
 namespace {
 
-using kestrilon::bench::for_each_line;
-using kestrilon::bench::trim;
-using kestrilon::bench::write_all;
+using kestrilon::bench::for_each_trimmed_line;
 using kestrilon::bench::write_event_records;
+using kestrilon::bench::write_notice;
 using kestrilon::bench::ondemand_walk::read_line;
 using kestrilon::bench::ondemand_walk::Selection;
 namespace ondemand = simdjson::ondemand;
@@ -31,22 +30,14 @@ int main() {
   ondemand::parser parser;
   std::string text_record;
   std::string notice;
-  bool output_open = true;
-  const int status =
-      for_each_line(simdjson::SIMDJSON_PADDING, [&](std::string_view line, std::size_t room) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::string_view text = trim(line);
-        if (text.empty()) return true;
-        const auto skipped = static_cast<std::size_t>(text.data() - line.data());
+  return for_each_trimmed_line(
+      simdjson::SIMDJSON_PADDING, [&](std::string_view text, std::size_t room) {
         Selection selection;
-        if (auto error = read_line(parser, text, room - skipped, selection)) {
-          notice.assign("simdjson peer: ").append(simdjson::error_message(error)).append("\n");
-          write_all(2, notice);
+        if (auto error = read_line(parser, text, room, selection)) {
+          write_notice("simdjson peer", simdjson::error_message(error), notice);
           return true;
         }
         if (!selection.type_is_event || !selection.envelope_is_string) return true;
-        output_open = write_event_records(selection.envelope, text_record);
-        return output_open;
+        return write_event_records(selection.envelope, text_record);
       });
-  return status;
 }

@@ -57,40 +57,39 @@ def strip_code_spans(line):
     return re.sub(r"(`+).*?\1", "", line)
 
 
-def markdown_failures(document):
-    folder = os.path.dirname(document)
-    with open(document, encoding="utf-8") as f:
-        text = f.read()
-    failures = []
-    checked = 0
-    # A link's text may run over several lines.
+def markdown_links(document, text):
+    """(target, path, fragment) for every inline link and image of a Markdown text that has no
+    scheme; a link's text may run over several lines."""
     prose = "\n".join(strip_code_spans(line) for line in prose_lines(text))
     for target in MARKDOWN_LINK.findall(prose):
-        if SCHEME.match(target):
-            continue
-        checked += 1
-        path, _, fragment = target.partition("#")
-        resolved = os.path.normpath(os.path.join(folder, path)) if path else document
-        if not os.path.exists(resolved):
-            failures.append("%s: %s: no such file or folder" % (document, target))
-        elif fragment and resolved.endswith(".md") and fragment not in anchors(resolved):
-            failures.append("%s: %s: no heading with this anchor in %s" % (
-                document, target, resolved))
-    return checked, failures
+        if not SCHEME.match(target):
+            path, _, fragment = target.partition("#")
+            yield target, os.path.join(os.path.dirname(document), path) if path else document, \
+                fragment
 
 
-def text_failures(document):
-    folder = os.path.dirname(document)
+def windows_paths(document, text):
+    """(target, path, no fragment) for every relative Windows path that a plain text names."""
+    for target in WINDOWS_PATH.findall(text):
+        yield target, os.path.join(os.path.dirname(document),
+                                   *target.rstrip("\\").split("\\")), ""
+
+
+def check(document):
+    """The number of links of a document, and a description of each dead one."""
     with open(document, encoding="utf-8") as f:
         text = f.read()
+    find = windows_paths if document.endswith(".txt") else markdown_links
+    links = list(find(document, text))
     failures = []
-    checked = 0
-    for target in WINDOWS_PATH.findall(text):
-        checked += 1
-        path = os.path.join(folder, *target.rstrip("\\").split("\\"))
+    for target, path, fragment in links:
+        path = os.path.normpath(path)
         if not os.path.exists(path):
             failures.append("%s: %s: no such file or folder" % (document, target))
-    return checked, failures
+        elif fragment and path.endswith(".md") and fragment not in anchors(path):
+            failures.append("%s: %s: no heading with this anchor in %s" % (
+                document, target, path))
+    return len(links), failures
 
 
 def main():
@@ -98,7 +97,6 @@ def main():
         sys.exit("usage: check-links.py DOCUMENT...")
     failures = []
     for document in sys.argv[1:]:
-        check = text_failures if document.endswith(".txt") else markdown_failures
         checked, found = check(document)
         failures.extend(found)
         print("%s: %d links, %d dead" % (document, checked, len(found)))

@@ -14,6 +14,7 @@ again from the results of an earlier run.
 
 import argparse
 import datetime
+import math
 import os
 import platform
 import shutil
@@ -72,11 +73,13 @@ class Command:
 def commands(args):
     found = []
     found.append(Command("kestrilon", [args.kestrilon]))
-    if args.simdjson and os.access(args.simdjson, os.X_OK):
-        found.append(Command("simdjson", [args.simdjson]))
-    else:
-        print("note: the simdjson peer is not built (install libsimdjson-dev); left out",
-              file=sys.stderr)
+    # The On-Demand peer, and the reference row: the DOM parse of every line.
+    for name, program in (("simdjson", args.simdjson), ("simdjson-dom", args.simdjson_dom)):
+        if program and os.access(program, os.X_OK):
+            found.append(Command(name, [program]))
+        else:
+            print("note: the %s peer is not built (install libsimdjson-dev); left out" % name,
+                  file=sys.stderr)
     found.append(Command("python", [args.python, os.path.join(HERE, "peers", "python_peer.py")]))
     found.append(Command("jq", ["jq", "-R", "-c", "--unbuffered", JQ_FILTER]))
     found.append(Command("cat", ["cat"], compare=False))
@@ -180,9 +183,9 @@ def check_outputs(workload, path, cmds, work_dir, report):
             continue
         ours_count, theirs_count, differing, first, _, _ = compare_lines(ours, theirs)
         if differing == 0:
-            lines.append("  %-9s byte-identical" % name)
+            lines.append("  %-12s byte-identical" % name)
             continue
-        text = "  %-9s DIFFERS: %d of %d lines (theirs %d)" % (
+        text = "  %-12s DIFFERS: %d of %d lines (theirs %d)" % (
             name, differing, ours_count, theirs_count)
         known = KNOWN_DIFFERENCES.get(name, [])
         explained = False
@@ -201,7 +204,7 @@ def check_outputs(workload, path, cmds, work_dir, report):
         if not explained:
             failures += 1
         if first is not None:
-            text += "\n            first: " + describe_difference(first)
+            text += "\n               first: " + describe_difference(first)
         lines.append(text)
     for out in outputs.values():
         os.remove(out)
@@ -255,7 +258,7 @@ def latency(args, cmds):
             fields = done.stdout.split("\t")
             row[mode] = tuple(float(x) for x in fields[2:6])
         rows.append(row)
-        print("latency %-9s pinned p50/p90/p99 %s  free %s" % (
+        print("latency %-12s pinned p50/p90/p99 %s  free %s" % (
             cmd.name, "/".join("%.1f" % x for x in row.get("pinned", ())[:3]),
             "/".join("%.1f" % x for x in row.get("free", ())[:3])), flush=True)
     return rows
@@ -316,13 +319,44 @@ def fmt_rate(value):
 # Commands drawn against kestrilon in the ratio panel. cat is left out: it only moves the bytes,
 # some 15 to 70 times faster than any filter, and would squash every other bar; the panel's title
 # gives its speed instead.
-RATIO_COMMANDS = ("simdjson", "python", "jq", "floor")
+RATIO_COMMANDS = ("simdjson", "simdjson-dom", "python", "jq", "floor")
+
+# One colour for each command, the same in both panels: kestrilon's is the line at 1 in the ratio
+# panel and its bars in the latency panel.
+COLOURS = {
+    "kestrilon": "#c0392b",
+    "simdjson": "#2471a3",
+    "simdjson-dom": "#76d7ea",
+    "python": "#229954",
+    "jq": "#d68910",
+    "floor": "#7f8c8d",
+}
+
+# The figures of the latency panel, each a cluster of one bar per command.
+LATENCY_FIGURES = (("p50 pinned", "pinned", 0), ("p99 pinned", "pinned", 2),
+                   ("p50 free", "free", 0), ("p99 free", "free", 2))
+
+
+def log_ticks(low, high, unit):
+    """Tick marks for a log axis from `low` to `high` at 1, 2 and 5 times the powers of ten,
+    labelled as plain numbers with `unit`: `set ytics ("0.05×" 0.05, ...)`."""
+    ticks = []
+    power = 10.0 ** math.floor(math.log10(low))
+    while power <= high:
+        for step in (1, 2, 5):
+            value = step * power
+            if low <= value <= high:
+                ticks.append('"%s%s" %r' % (("%.4f" % value).rstrip("0").rstrip("."), unit,
+                                            value))
+        power *= 10
+    return "set ytics (%s)" % ", ".join(ticks)
 
 
 def write_plot(out_dir, table, cmds, lat):
-    """Two panels: each command's throughput relative to kestrilon's per workload, on a log scale
-    around 1 (ratios, not speeds, so that a 1.6x difference shows); and the latency of one event
-    line, p50 and p99 pinned, per command."""
+    """Two panels, one colour per command in both: each command's throughput relative to
+    kestrilon's per workload, on a log scale around 1 (ratios, not speeds, so that a 1.6x
+    difference shows); and the latency of one event line per command, p50 and p99, pinned and
+    free, on a log scale."""
     names = [c.name for c in cmds if c.name in RATIO_COMMANDS]
     ratio_data = os.path.join(out_dir, "throughput.dat")
     with open(ratio_data, "w") as f:
@@ -333,12 +367,18 @@ def write_plot(out_dir, table, cmds, lat):
             row = table[workload]["rows"]
             f.write(workload + " " + " ".join(
                 "%.4f" % row[n]["relative"] if n in row else "-" for n in names) + "\n")
-    latency_rows = [row for row in lat if "pinned" in row]
+    latency_names = [row["name"] for row in lat if "pinned" in row or "free" in row]
+    by_name = {row["name"]: row for row in lat}
     latency_data = os.path.join(out_dir, "latency.dat")
+    latency_values = []
     with open(latency_data, "w") as f:
-        f.write("# command p50 p99\n")
-        for row in latency_rows:
-            f.write("%s %.2f %.2f\n" % (row["name"], row["pinned"][0], row["pinned"][2]))
+        f.write("figure " + " ".join(latency_names) + "\n")
+        for label, mode, index in LATENCY_FIGURES:
+            values = [by_name[n][mode][index] if mode in by_name[n] else None
+                      for n in latency_names]
+            latency_values += [v for v in values if v]
+            f.write('"%s" ' % label + " ".join("-" if v is None else "%.2f" % v
+                                              for v in values) + "\n")
     if not shutil.which("gnuplot"):
         print("note: gnuplot is not installed; no plot", file=sys.stderr)
         return None
@@ -349,47 +389,56 @@ def write_plot(out_dir, table, cmds, lat):
               if n in table[w]["rows"]]
     low = min(ratios + [1.0]) / 1.6
     high = max(ratios + [1.0]) * 1.6
-    ratio_panel = [
-        'set title "Throughput relative to kestrilon (1 = as fast; log scale; higher is faster)%s"'
-        % cat_note,
+
+    def bars(data, columns):
+        return ", ".join(
+            '"%s" using %d:xtic(1) title columnheader(%d) lc rgb "%s"' % (
+                data, i + 2, i + 2, COLOURS.get(name, "#000000"))
+            for i, name in enumerate(columns))
+
+    common = [
         "set style data histograms",
         "set style histogram clustered gap 1",
         "set style fill solid 0.85 border -1",
         "set boxwidth 0.9",
-        "set logscale y 2",
-        "set yrange [%g:%g]" % (low, high),
-        'set ylabel "throughput ÷ kestrilon\'s"',
-        'set format y "%.3g×"',
         "set grid ytics",
         'set datafile missing "-"',
         "set key outside right top",
-        # The line at 1 is kestrilon itself.
-        "set arrow 1 from graph 0, first 1 to graph 1, first 1 nohead lw 2 lc rgb \"#000000\"",
-        "plot " + ", ".join(
-            '"%s" using %d:xtic(1) title columnheader(%d)' % (ratio_data, i + 2, i + 2)
-            for i in range(len(names))),
-        "unset arrow 1",
-        "unset logscale y",
-        "set format y",
     ]
-    latency_panel = [
-        'set title "Latency of one event line, pinned (µs from the write of the line to the '
-        'read of the fourth record; lower is better)"',
-        "set style data histograms",
-        "set style histogram clustered gap 1",
-        "set yrange [0:*]",
+    ratio_panel = common + [
+        'set title "Throughput relative to kestrilon (1 = as fast; log scale; higher is faster)%s"'
+        % cat_note,
+        "set logscale y 10",
+        "set yrange [%g:%g]" % (low, high),
+        log_ticks(low, high, "×"),
+        'set ylabel "throughput ÷ kestrilon\'s"',
+        # The line at 1 is kestrilon itself, in its colour.
+        'set arrow 1 from graph 0, first 1 to graph 1, first 1 nohead lw 3 lc rgb "%s"'
+        % COLOURS["kestrilon"],
+        'set label 1 "kestrilon = 1" at graph 0.005, first 1.3 tc rgb "%s"' % COLOURS["kestrilon"],
+        "plot " + bars(ratio_data, names),
+        "unset arrow 1",
+        "unset label 1",
+    ]
+    latency_panel = common + [
+        'set title "Latency of one event line (µs from the write of the line to the read of the '
+        'fourth record; log scale; lower is better)\\npinned: the probe and the command on one '
+        'CPU; free: each on any CPU"',
+        "set logscale y 10",
+        "set yrange [%g:%g]" % (min(latency_values) / 1.5, max(latency_values) * 1.5),
+        log_ticks(min(latency_values) / 1.5, max(latency_values) * 1.5, " µs"),
         'set ylabel "µs"',
-        "set key outside right top",
-        'plot "%s" using 2:xtic(1) title "p50", "" using 3 title "p99"' % latency_data,
-    ] if latency_rows else []
+        "plot " + bars(latency_data, latency_names),
+    ] if latency_values else []
     panels = 2 if latency_panel else 1
-    height = 380 * panels
+    height = 400 * panels
     svg = os.path.join(out_dir, "throughput.svg")
-    plot = ["set encoding utf8", "set multiplot layout %d,1" % panels] + ratio_panel + latency_panel + ["unset multiplot"]
+    plot = ["set encoding utf8", "set multiplot layout %d,1" % panels] + ratio_panel + \
+        latency_panel + ["unset multiplot"]
     # The SVG is the plot; the PNG is the same for viewers that show no SVG.
-    for terminal, path in (('svg size 1000,%d dynamic font "sans,12" background "#ffffff"' % height,
+    for terminal, path in (('svg size 1100,%d dynamic font "sans,12" background "#ffffff"' % height,
                             svg),
-                           ("pngcairo size 1000,%d font \"sans,10\"" % height,
+                           ("pngcairo size 1100,%d font \"sans,10\"" % height,
                             os.path.join(out_dir, "throughput.png"))):
         script = "\n".join(["set terminal " + terminal, 'set output "%s"' % path] + plot) + "\n"
         subprocess.run(["gnuplot"], input=script, text=True, check=True)
@@ -461,13 +510,54 @@ def target_lines(table, lat, mem_flat):
     return out
 
 
+def headline(table, lat, events, mem_peak):
+    """The run in one paragraph: kestrilon's throughput on the mixed stream and on records alone
+    with its ratio to each peer, the time per event, the peak memory, and one event's latency,
+    pinned and free, from this run."""
+    def rows(workload):
+        return table.get(workload, {}).get("rows", {})
+
+    def against(workload, names):
+        own = rows(workload).get("kestrilon")
+        parts = ["%.2f× %s" % (own["rate"] / rows(workload)[n]["rate"], label)
+                 for n, label in names if own and n in rows(workload)]
+        return ", ".join(parts)
+
+    peers = (("simdjson", "the simdjson On-Demand peer"),
+             ("simdjson-dom", "the simdjson DOM reference"), ("jq", "jq"))
+    parts = []
+    for workload, what in (("mixed", "on the mixed stream"), ("records", "on records alone")):
+        own = rows(workload).get("kestrilon")
+        if own:
+            parts.append("%s MB/s %s (%s)" % (fmt_rate(own["rate"]), what,
+                                             against(workload, peers)))
+    own, floor = rows("events").get("kestrilon"), rows("events").get("floor")
+    if own and events:
+        text = "%.2f µs per event (%d events in %.2f s" % (own["wall"] / events * 1e6, events,
+                                                          own["wall"])
+        if floor:
+            text += ", of which the floor's four writes per event take %.2f µs" % (
+                floor["wall"] / events * 1e6)
+        parts.append(text + ")")
+    if mem_peak:
+        parts.append("a peak of %.1f MiB on the streams" % (mem_peak / 1024))
+    by_name = {row["name"]: row for row in lat}
+    own = by_name.get("kestrilon", {})
+    if "pinned" in own and "free" in own:
+        parts.append("one event's round trip %.1f µs p50 and %.1f µs p99 pinned (the probe and "
+                     "kestrilon on one CPU), %.1f µs p50 and %.1f µs p99 free (each on any CPU)"
+                     % (own["pinned"][0], own["pinned"][2], own["free"][0], own["free"][2]))
+    return "; ".join(parts) + "." if parts else ""
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--data", help="folder of the workloads")
     parser.add_argument("--out", required=True, help="folder for the results")
     parser.add_argument("--kestrilon")
-    parser.add_argument("--simdjson")
+    parser.add_argument("--simdjson", help="the On-Demand peer")
+    parser.add_argument("--simdjson-dom", help="the DOM peer of the reference row")
     parser.add_argument("--floor")
     parser.add_argument("--probe")
     parser.add_argument("--timed-run", help="the kestrilon_bench_timed_run program")
@@ -535,7 +625,7 @@ def main():
                           "of_floor": floor / wall if floor else float("nan")}
         table[workload] = {"bytes": size, "rows": rows}
         for name, row in rows.items():
-            print("%-8s %-9s %8.3f s  %8s MB/s  %6.3f× kestrilon  %6.3f of floor  %8.1f MiB peak"
+            print("%-8s %-12s %8.3f s  %8s MB/s  %6.3f× kestrilon  %6.3f of floor  %8.1f MiB peak"
                   "  (%d runs)" % (workload, name, row["wall"], fmt_rate(row["rate"]),
                                    row["relative"], row["of_floor"], row["peak"] / 1024,
                                    row["runs"]), flush=True)
@@ -553,7 +643,15 @@ def main():
     lat = [] if args.no_latency else latency(args, cmds)
 
     names = [c.name for c in cmds]
+    events_path = os.path.join(args.data, "events.jsonl")
+    events = count_lines(events_path) if "events" in table else 0
+    peaks = [table[w]["rows"]["kestrilon"]["peak"] for w in STREAMING
+             if w in table and "kestrilon" in table[w]["rows"]]
     md = []
+    summary = headline(table, lat, events, max(peaks) if peaks else 0)
+    if summary:
+        md.append("**Headline:** " + summary)
+        md.append("")
     md.append("Measured %s on %s cores (%s), Linux %s; release build of %s." % (
         facts["date"], facts["cores"], facts["cpu"], facts["kernel"], facts["kestrilon"]))
     md.append("Peers: %s; %s; %s. Runs per command: median of %d (3 for a command slower than "

@@ -1,6 +1,9 @@
 # Install rules and packages. `cmake --install` lays out the program, its manual page and its
-# documents by GNUInstallDirs; CPack turns the same rules into a .deb on Linux and a .zip on
-# Windows, and writes SHA256SUMS beside them. Every version number comes from the project() call.
+# documents; CPack turns the same rules into a package and writes SHA256SUMS beside it. What kind
+# of package a Linux build makes is KESTRILON_PACKAGE: `deb`, a Debian package laid out by
+# GNUInstallDirs (the default, also the layout of a plain install), or `tarball`, one folder for
+# any distribution with the program linked statically. A Windows build makes a ZIP. Every version
+# number comes from the project() call.
 include(GNUInstallDirs)
 
 # kestrilon_rfc2822_date(VAR YEAR MONTH DAY HOUR): that hour UTC of that day as a Debian
@@ -30,8 +33,29 @@ function(kestrilon_rfc2822_date var year month day hour)
   set(${var} "${weekday_name}, ${day} ${month_name} ${year} ${hour}:00:00 +0000" PARENT_SCOPE)
 endfunction()
 
+if(WIN32)
+  set(kestrilon_package zip)
+else()
+  set(KESTRILON_PACKAGE deb CACHE STRING
+    "The Linux package that CPack makes: deb, or tarball (a static program for any distribution)")
+  set_property(CACHE KESTRILON_PACKAGE PROPERTY STRINGS deb tarball)
+  if(NOT KESTRILON_PACKAGE MATCHES "^(deb|tarball)$")
+    message(FATAL_ERROR "KESTRILON_PACKAGE is '${KESTRILON_PACKAGE}'; it must be deb or tarball")
+  endif()
+  set(kestrilon_package ${KESTRILON_PACKAGE})
+endif()
+
+if(kestrilon_package STREQUAL "tarball")
+  # The program uses no name service and loads nothing at run time, so a static binary runs on
+  # any Linux of its architecture, with no C++ runtime installed. A hardened build stays a
+  # position-independent executable. The flag goes with the libraries, at the end of the link
+  # line, since a -pie that follows it would undo it.
+  target_link_libraries(kestrilon PRIVATE
+    $<IF:$<BOOL:${CMAKE_POSITION_INDEPENDENT_CODE}>,-static-pie,-static>)
+endif()
+
 # The manual page carries the version; man/kestrilon.1 in the build tree is the page to read or
-# check, and the gzipped copy beside it is the one installed.
+# check, and the gzipped copy beside it is the one a Debian package installs.
 configure_file(${PROJECT_SOURCE_DIR}/man/kestrilon.1.in ${PROJECT_BINARY_DIR}/man/kestrilon.1
   @ONLY)
 
@@ -39,34 +63,64 @@ configure_file(${PROJECT_SOURCE_DIR}/man/kestrilon.1.in ${PROJECT_BINARY_DIR}/ma
 set(KESTRILON_MAINTAINER "The kestrilon authors <kestrilon@example.org>" CACHE STRING
   "Name and mail address of the package maintainer")
 
-if(WIN32)
-  # A Windows ZIP is unpacked anywhere and run from where it lies: the program and its documents
-  # side by side, no Unix tree and no manual page. Its README says how to run the program, not
-  # how to build it.
-  set(KESTRILON_INSTALL_BINDIR .)
-  set(KESTRILON_INSTALL_DOCDIR .)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/windows/README.txt
-    DESTINATION ${KESTRILON_INSTALL_DOCDIR})
-else()
+if(kestrilon_package STREQUAL "deb")
   set(KESTRILON_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
   set(KESTRILON_INSTALL_DOCDIR ${CMAKE_INSTALL_DOCDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KESTRILON_INSTALL_DOCDIR})
+else()
+  # A tarball or a ZIP is unpacked anywhere and run from where it lies: the program and its
+  # documents side by side, no Unix tree.
+  set(KESTRILON_INSTALL_BINDIR .)
+  set(KESTRILON_INSTALL_DOCDIR .)
+endif()
+install(TARGETS kestrilon RUNTIME DESTINATION ${KESTRILON_INSTALL_BINDIR})
+
+# The documents, each at its place in the source tree relative to the README, so that the links
+# of the README and of the documents beside it hold wherever they are installed. The Windows ZIP
+# has a README of its own, on running the program rather than building it, and only what that
+# README points to.
+set(kestrilon_documents LICENSE CHANGELOG.md docs/protocol.md docs/data-flow.svg
+  docs/schema/event-line.schema.json docs/schema/action-record.schema.json examples/consumer.py
+  examples/check-producer.py examples/sample.jsonl examples/sample.out examples/sample.err)
+if(kestrilon_package STREQUAL "zip")
+  list(APPEND kestrilon_documents docs/windows/README.txt)
+else()
+  list(APPEND kestrilon_documents README.md docs/architecture.md docs/windows/README.txt
+    bench/README.md bench/throughput.svg)
+endif()
+# On Windows the text files get CRLF line ends, so that every editor shows their lines. The
+# sample keeps its bytes: it is what the program reads and, in sample.out and sample.err, exactly
+# what it writes, line feeds and all. The picture is left as it is.
+set(kestrilon_crlf_documents "")
+foreach(document IN LISTS kestrilon_documents)
+  get_filename_component(folder ${document} DIRECTORY)
+  set(source ${PROJECT_SOURCE_DIR}/${document})
+  if(document STREQUAL "docs/windows/README.txt" AND kestrilon_package STREQUAL "zip")
+    set(folder "")
+  endif()
+  if(kestrilon_package STREQUAL "zip" AND NOT document MATCHES "^examples/sample\\.|\\.svg$")
+    set(converted ${PROJECT_BINARY_DIR}/crlf/${document})
+    add_custom_command(OUTPUT ${converted}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${source} -DOUTPUT=${converted}
+        -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+      DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake VERBATIM)
+    list(APPEND kestrilon_crlf_documents ${converted})
+    set(source ${converted})
+  endif()
+  if(folder STREQUAL "")
+    install(FILES ${source} DESTINATION ${KESTRILON_INSTALL_DOCDIR})
+  else()
+    install(FILES ${source} DESTINATION ${KESTRILON_INSTALL_DOCDIR}/${folder})
+  endif()
+endforeach()
+if(kestrilon_crlf_documents)
+  add_custom_target(kestrilon_crlf_documents ALL DEPENDS ${kestrilon_crlf_documents})
 endif()
 
-install(TARGETS kestrilon RUNTIME DESTINATION ${KESTRILON_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${KESTRILON_INSTALL_DOCDIR})
-# Beside the README as in the source tree, so that its links hold.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/protocol.md ${PROJECT_SOURCE_DIR}/docs/data-flow.svg
-  DESTINATION ${KESTRILON_INSTALL_DOCDIR}/docs)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/schema/event-line.schema.json
-  ${PROJECT_SOURCE_DIR}/docs/schema/action-record.schema.json
-  DESTINATION ${KESTRILON_INSTALL_DOCDIR}/docs/schema)
-install(FILES ${PROJECT_SOURCE_DIR}/examples/consumer.py ${PROJECT_SOURCE_DIR}/examples/check-producer.py
-  ${PROJECT_SOURCE_DIR}/examples/sample.jsonl ${PROJECT_SOURCE_DIR}/examples/sample.out
-  ${PROJECT_SOURCE_DIR}/examples/sample.err
-  DESTINATION ${KESTRILON_INSTALL_DOCDIR}/examples)
+if(kestrilon_package STREQUAL "tarball")
+  install(FILES ${PROJECT_BINARY_DIR}/man/kestrilon.1 DESTINATION .)
+endif()
 
-if(NOT WIN32)
+if(kestrilon_package STREQUAL "deb")
   # Debian's layout: a gzipped manual page, the licence as a machine-readable copyright file, the
   # release notes as the upstream changelog and a changelog.Debian of the package, both gzipped
   # without a name or time stamp so that the same sources give the same bytes.
@@ -149,7 +203,7 @@ set(CPACK_SOURCE_GENERATOR "")
 # SHA256SUMS beside the packages, in the form `sha256sum -c` reads.
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/write-sha256sums.cmake)
 
-if(WIN32)
+if(kestrilon_package STREQUAL "zip")
   set(CPACK_GENERATOR ZIP)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(kestrilon_windows_arch win64)
@@ -157,6 +211,10 @@ if(WIN32)
     set(kestrilon_windows_arch win32)
   endif()
   set(CPACK_PACKAGE_FILE_NAME kestrilon-${PROJECT_VERSION}-${kestrilon_windows_arch})
+elseif(kestrilon_package STREQUAL "tarball")
+  # kestrilon-<version>-linux-<processor>.tar.gz, unpacking into a folder of the same name.
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_PACKAGE_FILE_NAME kestrilon-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
 else()
   set(CPACK_GENERATOR DEB)
   # kestrilon_<version>-1_<architecture>.deb: the first Debian revision of the release.
@@ -165,9 +223,42 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTRILON_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The C and C++ runtime versions the program was linked against, worked out by dpkg-shlibdeps
-  # (Debian package dpkg-dev).
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Debian's name for the architecture built for; a cross build cannot ask dpkg, which answers
+  # for the machine it runs on.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    set(kestrilon_debian_architecture amd64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(kestrilon_debian_architecture arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "s390x")
+    set(kestrilon_debian_architecture s390x)
+  elseif(NOT CMAKE_CROSSCOMPILING)
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE kestrilon_debian_architecture
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
+  else()
+    message(FATAL_ERROR "No Debian architecture is known for ${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${kestrilon_debian_architecture})
+  # The C and C++ runtime versions the program was linked against are worked out by
+  # dpkg-shlibdeps (Debian package dpkg-dev) when the package is made; see cpack-config.cmake.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 endif()
+
+# Read by CPack before it makes a package: the time stamp of the package's files, and the
+# Debian package's dependencies. The settings that only the build knows are written here.
+string(CONCAT kestrilon_cpack_settings "set(KESTRILON_SOURCE_DIR [[${PROJECT_SOURCE_DIR}]])\n"
+  "set(KESTRILON_BINARY_DIR [[${PROJECT_BINARY_DIR}]])\n")
+if(kestrilon_package STREQUAL "deb")
+  string(APPEND kestrilon_cpack_settings
+    "set(KESTRILON_DEB_PROGRAM [[$<TARGET_FILE:kestrilon>]])\n"
+    "set(KESTRILON_DEB_ARCHITECTURE ${kestrilon_debian_architecture})\n")
+  if(CMAKE_CROSSCOMPILING)
+    # The target's libraries, as Debian's cross compilers install them.
+    string(APPEND kestrilon_cpack_settings
+      "set(KESTRILON_DEB_LIBRARY_DIR [[${CMAKE_FIND_ROOT_PATH}/lib]])\n")
+  endif()
+endif()
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/cpack-config.cmake CONTENT
+  "${kestrilon_cpack_settings}include([[${PROJECT_SOURCE_DIR}/cmake/cpack-config.cmake]])\n")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/cpack-config.cmake)
 
 include(CPack)

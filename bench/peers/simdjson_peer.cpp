@@ -1,243 +1,28 @@
 // The expert's peer: the same filter on simdjson's on-demand API. Every line is validated in full
-// (each value of the line is visited and decoded, and nothing may follow the first JSON text), so
-// that it does the same work of acceptance that kestrilon does; the four records of an event go
-// out in one write each. Notices go to standard error in a form of its own.
+// by the walk of ondemand_walk.h; the four records of an event go out in one write each. Notices
+// go to standard error in a form of its own.
 //
 // Where it differs from kestrilon: only ASCII white space is trimmed from the ends of a line, and
-// simdjson's own acceptance decides the rest (it takes a root `nullx` as null, for one). Numbers
-// beyond the 64-bit range are read as doubles, as kestrilon reads them. On-demand sets no limit on
-// nesting, so the walk below refuses more than 127 open arrays and objects, as kestrilon does.
+// simdjson's own acceptance decides the rest (see ondemand_walk.h).
 
 #include <simdjson.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "line_input.h"
+#include "ondemand_walk.h"
+#include "peer_records.h"
 
 namespace {
 
-using kestrilon::bench::for_each_line;
-using kestrilon::bench::write_all;
+using kestrilon::bench::for_each_trimmed_line;
+using kestrilon::bench::write_event_records;
+using kestrilon::bench::write_notice;
+using kestrilon::bench::ondemand_walk::read_line;
+using kestrilon::bench::ondemand_walk::Selection;
 namespace ondemand = simdjson::ondemand;
-
-constexpr int kMaxDepth = 127;
-constexpr std::string_view kKeyRecord = "{\"key\":\"ctrl+s\"}\n";
-constexpr std::string_view kDelayRecord = "{\"delay_ms\":50}\n";
-constexpr std::string_view kCommitRecord = "{\"commit\":true}\n";
-
-bool is_ascii_white_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view trim(std::string_view line) {
-  while (!line.empty() && is_ascii_white_space(line.front())) line.remove_prefix(1);
-  while (!line.empty() && is_ascii_white_space(line.back())) line.remove_suffix(1);
-  return line;
-}
-
-simdjson::error_code validate_number(ondemand::value& value) {
-  ondemand::number number;
-  simdjson::error_code error = value.get_number().get(number);
-  if (error == simdjson::NUMBER_ERROR) {
-    // An integer beyond 64 bits is still a number: read it as the double it rounds to.
-    double rounded = 0;
-    error = value.get_double().get(rounded);
-  }
-  return error;
-}
-
-simdjson::error_code validate_value(ondemand::value value, int depth);
-
-// `depth` counts the arrays and objects open, this one included.
-simdjson::error_code validate_object(ondemand::object object, int depth) {
-  for (auto member : object) {
-    ondemand::field field;
-    if (auto error = std::move(member).get(field)) return error;
-    std::string_view key;
-    if (auto error = field.unescaped_key().get(key)) return error;
-    if (auto error = validate_value(field.value(), depth)) return error;
-  }
-  return simdjson::SUCCESS;
-}
-
-simdjson::error_code validate_array(ondemand::array array, int depth) {
-  for (auto element : array) {
-    ondemand::value item;
-    if (auto error = element.get(item)) return error;
-    if (auto error = validate_value(item, depth)) return error;
-  }
-  return simdjson::SUCCESS;
-}
-
-// `depth` counts the arrays and objects around the value.
-simdjson::error_code validate_value(ondemand::value value, int depth) {
-  ondemand::json_type type;
-  if (auto error = value.type().get(type)) return error;
-  const bool nested = type == ondemand::json_type::object || type == ondemand::json_type::array;
-  if (nested && depth >= kMaxDepth) return simdjson::DEPTH_ERROR;
-  switch (type) {
-    case ondemand::json_type::object: {
-      ondemand::object object;
-      if (auto error = value.get_object().get(object)) return error;
-      return validate_object(object, depth + 1);
-    }
-    case ondemand::json_type::array: {
-      ondemand::array array;
-      if (auto error = value.get_array().get(array)) return error;
-      return validate_array(array, depth + 1);
-    }
-    case ondemand::json_type::number:
-      return validate_number(value);
-    case ondemand::json_type::string: {
-      std::string_view text;
-      return value.get_string().get(text);
-    }
-    case ondemand::json_type::boolean: {
-      bool flag = false;
-      return value.get_bool().get(flag);
-    }
-    case ondemand::json_type::null: {
-      bool null = false;
-      if (auto error = value.is_null().get(null)) return error;
-      return null ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
-    }
-  }
-  return simdjson::INCORRECT_TYPE;
-}
-
-// What selection needs of a top-level object: the last `type` and `envelope` members.
-struct Selection {
-  bool type_is_event = false;
-  bool envelope_is_string = false;
-  std::string_view envelope;
-};
-
-simdjson::error_code select_members(ondemand::object object, Selection& selection) {
-  for (auto member : object) {
-    ondemand::field field;
-    if (auto error = std::move(member).get(field)) return error;
-    std::string_view key;
-    if (auto error = field.unescaped_key().get(key)) return error;
-    ondemand::value value = field.value();
-    const bool is_type = key == "type";
-    const bool is_envelope = key == "envelope";
-    ondemand::json_type kind;
-    if (auto error = value.type().get(kind)) return error;
-    if ((is_type || is_envelope) && kind == ondemand::json_type::string) {
-      std::string_view text;
-      if (auto error = value.get_string().get(text)) return error;
-      if (is_type) {
-        selection.type_is_event = text == "event";
-      } else {
-        selection.envelope_is_string = true;
-        selection.envelope = text;
-      }
-      continue;
-    }
-    if (is_type) selection.type_is_event = false;
-    if (is_envelope) selection.envelope_is_string = false;
-    if (auto error = validate_value(value, 1)) return error;
-  }
-  return simdjson::SUCCESS;
-}
-
-// The whole of one line: validates it and fills `selection` when it is an object.
-simdjson::error_code read_line(ondemand::parser& parser, std::string_view text, std::size_t room,
-                               Selection& selection) {
-  ondemand::document document;
-  if (auto error = parser.iterate(text.data(), text.size(), room).get(document)) return error;
-  ondemand::json_type type;
-  if (auto error = document.type().get(type)) return error;
-  simdjson::error_code error = simdjson::SUCCESS;
-  switch (type) {
-    case ondemand::json_type::object: {
-      ondemand::object object;
-      error = document.get_object().get(object);
-      if (!error) error = select_members(object, selection);
-      break;
-    }
-    case ondemand::json_type::array: {
-      ondemand::array array;
-      error = document.get_array().get(array);
-      if (!error) error = validate_array(array, 1);
-      break;
-    }
-    case ondemand::json_type::number: {
-      ondemand::number number;
-      error = document.get_number().get(number);
-      if (error == simdjson::NUMBER_ERROR) {
-        double rounded = 0;
-        error = document.get_double().get(rounded);
-      }
-      break;
-    }
-    case ondemand::json_type::string: {
-      std::string_view string;
-      error = document.get_string().get(string);
-      break;
-    }
-    case ondemand::json_type::boolean: {
-      bool flag = false;
-      error = document.get_bool().get(flag);
-      break;
-    }
-    case ondemand::json_type::null: {
-      bool null = false;
-      error = document.is_null().get(null);
-      if (!error && !null) error = simdjson::N_ATOM_ERROR;
-      break;
-    }
-  }
-  // The document is done only when nothing is left after its value.
-  if (!error && document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
-    error = simdjson::TRAILING_CONTENT;
-  }
-  return error;
-}
-
-// `{"text":"`, the envelope with CR and LF as spaces and the escapes of the output form, `\r"}`.
-void build_text_record(std::string_view envelope, std::string& record) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  record.assign("{\"text\":\"");
-  std::size_t plain = 0;
-  for (std::size_t i = 0; i < envelope.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(envelope[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-    record.append(envelope, plain, i - plain);
-    plain = i + 1;
-    switch (byte) {
-      case '"':
-        record.append("\\\"");
-        break;
-      case '\\':
-        record.append("\\\\");
-        break;
-      case '\r':
-      case '\n':
-        record.push_back(' ');
-        break;
-      case '\b':
-        record.append("\\b");
-        break;
-      case '\t':
-        record.append("\\t");
-        break;
-      case '\f':
-        record.append("\\f");
-        break;
-      default:
-        record.append("\\u00");
-        record.push_back(kHex[byte >> 4]);
-        record.push_back(kHex[byte & 0xF]);
-    }
-  }
-  record.append(envelope, plain, envelope.size() - plain);
-  record.append("\\r\"}\n");
-}
 
 }  // namespace
 
@@ -245,24 +30,14 @@ int main() {
   ondemand::parser parser;
   std::string text_record;
   std::string notice;
-  bool output_open = true;
-  const int status =
-      for_each_line(simdjson::SIMDJSON_PADDING, [&](std::string_view line, std::size_t room) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::string_view text = trim(line);
-        if (text.empty()) return true;
-        const auto skipped = static_cast<std::size_t>(text.data() - line.data());
+  return for_each_trimmed_line(
+      simdjson::SIMDJSON_PADDING, [&](std::string_view text, std::size_t room) {
         Selection selection;
-        if (auto error = read_line(parser, text, room - skipped, selection)) {
-          notice.assign("simdjson peer: ").append(simdjson::error_message(error)).append("\n");
-          write_all(2, notice);
+        if (auto error = read_line(parser, text, room, selection)) {
+          write_notice("simdjson peer", simdjson::error_message(error), notice);
           return true;
         }
         if (!selection.type_is_event || !selection.envelope_is_string) return true;
-        build_text_record(selection.envelope, text_record);
-        output_open = write_all(1, kKeyRecord) && write_all(1, kDelayRecord) &&
-                      write_all(1, text_record) && write_all(1, kCommitRecord);
-        return output_open;
+        return write_event_records(selection.envelope, text_record);
       });
-  return status;
 }

@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# Checks the Debian package that cpack made: its control fields, its exact file list, and the
-# packaged program on the sample. With --install it also installs the package with apt-get, as a
-# user would, runs the installed program and finds its manual page, then purges the package again.
-#   check-deb.sh [--install] PACKAGE.deb
-# Needs dpkg-deb (and apt-get with --install, as root).
+# Checks a Debian package that cpack made: its control fields, its exact file list, the links of
+# its documents, and the packaged program on the sample. With --install it also installs the
+# package with apt-get, as a user would, runs the installed program and finds its manual page,
+# then purges the package again.
+#   check-deb.sh [--install] [--architecture ARCH] [--emulator "EMULATOR"] PACKAGE.deb
+# ARCH is the package's Debian architecture, by default this machine's; EMULATOR runs a program
+# of another architecture. Needs dpkg-deb and python3 (and apt-get with --install, as root).
 set -euo pipefail
 
 install=0
-if [[ ${1:-} == --install ]]; then
-  install=1
-  shift
-fi
+architecture=$(dpkg --print-architecture)
+emulator=()
+while [[ $# -gt 1 ]]; do
+  case $1 in
+    --install) install=1; shift ;;
+    --architecture) architecture=$2; shift 2 ;;
+    --emulator) read -r -a emulator <<<"$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
 if [[ $# -ne 1 ]]; then
-  echo "usage: $0 [--install] PACKAGE.deb" >&2
+  echo "usage: $0 [--install] [--architecture ARCH] [--emulator \"EMULATOR\"] PACKAGE.deb" >&2
   exit 2
 fi
 deb=$(realpath "$1")
@@ -29,7 +37,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 expect_equal "Package" "$(field Package)" kestrilon
 # The first Debian revision of the release.
 expect_equal "Version" "$(field Version)" "$version-1"
-expect_equal "Architecture" "$(field Architecture)" "$(dpkg --print-architecture)"
+expect_equal "Architecture" "$(field Architecture)" "$architecture"
 # The runtime libraries come from dpkg-shlibdeps; without them the package would install on a
 # system that cannot run it.
 for library in libc6 libstdc++6; do
@@ -37,7 +45,7 @@ for library in libc6 libstdc++6; do
     fail "Depends does not name $library: $(field Depends)"
   fi
 done
-expect_equal "file name" "$(basename "$deb")" "kestrilon_${version}-1_$(dpkg --print-architecture).deb"
+expect_equal "file name" "$(basename "$deb")" "kestrilon_${version}-1_${architecture}.deb"
 
 dpkg-deb --contents "$deb"
 # Regular files only, as paths from the root.
@@ -45,10 +53,11 @@ dpkg-deb --contents "$deb" | awk '$1 ~ /^-/ { sub(/^\.\//, "/", $6); print $6 }'
   >"$work/files"
 {
   printf '%s\n' /usr/bin/kestrilon /usr/share/man/man1/kestrilon.1.gz
-  printf '/usr/share/doc/kestrilon/%s\n' LICENSE README.md copyright changelog.gz \
-    changelog.Debian.gz docs/data-flow.svg docs/protocol.md docs/schema/event-line.schema.json \
-    docs/schema/action-record.schema.json examples/consumer.py examples/check-producer.py \
-    examples/sample.jsonl examples/sample.out examples/sample.err
+  printf '/usr/share/doc/kestrilon/%s\n' LICENSE README.md CHANGELOG.md copyright changelog.gz \
+    changelog.Debian.gz docs/architecture.md docs/data-flow.svg docs/protocol.md \
+    docs/schema/event-line.schema.json docs/schema/action-record.schema.json \
+    docs/windows/README.txt bench/README.md bench/throughput.svg examples/consumer.py \
+    examples/check-producer.py examples/sample.jsonl examples/sample.out examples/sample.err
 } | sort >"$work/expected-files"
 if ! diff -u "$work/expected-files" "$work/files"; then
   fail "the package's files differ from the expected ones (- expected, + packaged)"
@@ -57,7 +66,8 @@ fi
 dpkg-deb --extract "$deb" "$work/root"
 gzip -dc "$work/root/usr/share/man/man1/kestrilon.1.gz" >"$work/kestrilon.1"
 expect_man_version "$work/kestrilon.1" "$version"
-expect_sample_output "packaged" "$work" "$work/root/usr/bin/kestrilon"
+expect_links "$work/root/usr/share/doc/kestrilon"
+expect_sample_output "packaged" "$work" "${emulator[@]}" "$work/root/usr/bin/kestrilon"
 
 if [[ $install -eq 1 ]]; then
   export DEBIAN_FRONTEND=noninteractive

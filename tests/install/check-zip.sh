@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks the Windows ZIP that cpack made: its exact file list under one top folder, the program's
-# version resource, and, where wine is installed, the unpacked program on the sample.
+# Checks the Windows ZIP that cpack made: its exact file list under one top folder, CRLF line ends
+# in its text files and the sample's own bytes, the paths its README names, the program's version
+# resource, and, where wine is installed, the unpacked program on the sample.
 #   check-zip.sh PACKAGE.zip [WINE_PREFIX]
-# Needs unzip, and strings from binutils; without wine (or without WINE_PREFIX) the run is left out
+# Needs unzip, python3, and strings from binutils; without wine (or without WINE_PREFIX) the run is left out
 # and said so.
 set -euo pipefail
 
@@ -25,7 +26,7 @@ unzip -l "$zip"
 expect_equal "file name" "$(basename "$zip")" "$top.zip"
 # Files only: folder entries end in a slash.
 unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/files"
-printf "$top/%s\n" kestrilon.exe README.txt LICENSE docs/protocol.md docs/data-flow.svg \
+printf "$top/%s\n" kestrilon.exe README.txt LICENSE CHANGELOG.md docs/protocol.md docs/data-flow.svg \
   docs/schema/event-line.schema.json docs/schema/action-record.schema.json examples/consumer.py \
   examples/check-producer.py examples/sample.jsonl examples/sample.out examples/sample.err |
   sort >"$work/expected-files"
@@ -34,7 +35,30 @@ if ! diff -u "$work/expected-files" "$work/files"; then
 fi
 
 unzip -q "$zip" -d "$work/unpacked"
-program=$work/unpacked/$top/kestrilon.exe
+folder=$work/unpacked/$top
+program=$folder/kestrilon.exe
+# The documents are for Windows editors: every line ends in CRLF. The sample is the program's
+# input and its exact output, which ends lines in a line feed alone: it keeps the tree's bytes.
+source_tree=$here/../..
+for text in README.txt LICENSE CHANGELOG.md docs/protocol.md docs/schema/event-line.schema.json \
+  docs/schema/action-record.schema.json examples/consumer.py examples/check-producer.py; do
+  lines=$(grep -c '' "$folder/$text")
+  crlf=$(grep -c $'\r$' "$folder/$text" || true)
+  if [[ $lines -eq 0 || $crlf -ne $lines || -n $(tail -c 1 "$folder/$text" | tr -d '\n') ]]; then
+    fail "$text: $crlf of its $lines lines end in CRLF"
+  fi
+done
+echo "ok: the text files end every line in CRLF"
+for sample in sample.jsonl sample.out sample.err; do
+  cmp -s "$folder/examples/$sample" "$source_tree/examples/$sample" ||
+    fail "examples/$sample differs from the tree's"
+done
+if python3 "$here/check-links.py" "$folder/README.txt"; then
+  echo "ok: every path README.txt names is there"
+else
+  fail "README.txt names a path that the ZIP does not hold"
+fi
+
 if [[ $(head -c 2 "$program") != MZ ]]; then fail "kestrilon.exe is not a Windows program"; fi
 # The version resource's strings are UTF-16; each value follows its name.
 resource=$(strings -el "$program")

@@ -4,13 +4,15 @@
 #   install-and-run.sh --build DIR --config CONFIG --prefix DIR --files A:B:... --program PATH
 #                      --input FILE --expect STDOUT_FILE STDERR_FILE
 #                      [--man-page PATH --version VERSION] [--wine WINE_PREFIX]
-# PATH and the --files entries are relative to the prefix; --man-page names a gzipped page. With
+#                      [--links PYTHON CHECKER FOLDER]
+# PATH and the --files entries are relative to the prefix; --man-page names a gzipped page;
+# --links runs the link checker on every Markdown document in FOLDER of the prefix. With
 # --wine the program is a Windows .exe run under wine; exits with 77 (skipped) when wine is not
 # installed.
 set -euo pipefail
 
 build='' config='' prefix='' files='' program='' input='' expect_out='' expect_err=''
-man_page='' version='' wine_prefix=''
+man_page='' version='' wine_prefix='' links=()
 while [[ $# -gt 0 ]]; do
   case $1 in
     --build) build=$2; shift 2 ;;
@@ -23,6 +25,7 @@ while [[ $# -gt 0 ]]; do
     --man-page) man_page=$2; shift 2 ;;
     --version) version=$2; shift 2 ;;
     --wine) wine_prefix=$2; shift 2 ;;
+    --links) links=("$2" "$3" "$4"); shift 4 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -67,6 +70,14 @@ if [[ -n $man_page ]]; then
   if ! gzip -dc "$prefix/$man_page" | grep -q "^\.TH KESTRILON 1 .*\"kestrilon $version\""; then
     echo "FAILED: the installed manual page does not carry version $version:"
     gzip -dc "$prefix/$man_page" | grep '^\.TH' || true
+    status=1
+  fi
+fi
+
+if [[ ${#links[@]} -gt 0 ]]; then
+  mapfile -d '' documents < <(find "$prefix/${links[2]}" -name '*.md' -print0 | sort -z)
+  if ! "${links[0]}" "${links[1]}" "${documents[@]}"; then
+    echo "FAILED: an installed document has a dead link"
     status=1
   fi
 fi

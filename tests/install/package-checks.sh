@@ -30,6 +30,19 @@ expect_man_version() {
   fi
 }
 
+# expect_links FOLDER: every link of the Markdown documents in FOLDER and below leads to a file
+# or heading that is there.
+expect_links() {
+  local here report
+  here=$(dirname "${BASH_SOURCE[0]}")
+  if report=$(find "$1" -name '*.md' -print0 | sort -z | xargs -0 python3 "$here/check-links.py"); then
+    echo "ok: every link holds: ${report//$'\n'/; }"
+  else
+    echo "$report"
+    fail "a document in $1 has a dead link"
+  fi
+}
+
 # expect_sample_output WHAT WORK_DIR COMMAND...: runs COMMAND on the sample from WORK_DIR and
 # compares both output streams and the status with the expected ones.
 expect_sample_output() {

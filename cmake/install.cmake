@@ -80,7 +80,8 @@ install(TARGETS kestrilon RUNTIME DESTINATION ${KESTRILON_INSTALL_BINDIR})
 # README points to.
 set(kestrilon_documents LICENSE CHANGELOG.md docs/protocol.md docs/data-flow.svg
   docs/schema/event-line.schema.json docs/schema/action-record.schema.json examples/consumer.py
-  examples/check-producer.py examples/sample.jsonl examples/sample.out examples/sample.err)
+  examples/producer.py examples/check-producer.py examples/sample.jsonl examples/sample.out
+  examples/sample.err)
 if(kestrilon_package STREQUAL "zip")
   list(APPEND kestrilon_documents docs/windows/README.txt)
 else()

@@ -32,7 +32,8 @@ tar -tzf "$tarball" | grep -v '/$' | sort >"$work/files"
 printf "$top/%s\n" kestrilon kestrilon.1 README.md LICENSE CHANGELOG.md docs/architecture.md \
   docs/protocol.md docs/data-flow.svg docs/schema/event-line.schema.json \
   docs/schema/action-record.schema.json docs/windows/README.txt bench/README.md \
-  bench/throughput.svg examples/consumer.py examples/check-producer.py examples/sample.jsonl \
+  bench/throughput.svg examples/consumer.py examples/producer.py examples/check-producer.py \
+  examples/sample.jsonl \
   examples/sample.out examples/sample.err | sort >"$work/expected-files"
 if ! diff -u "$work/expected-files" "$work/files"; then
   fail "the tarball's files differ from the expected ones (- expected, + packed)"

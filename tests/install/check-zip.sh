@@ -28,6 +28,7 @@ expect_equal "file name" "$(basename "$zip")" "$top.zip"
 unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/files"
 printf "$top/%s\n" kestrilon.exe README.txt LICENSE CHANGELOG.md docs/protocol.md docs/data-flow.svg \
   docs/schema/event-line.schema.json docs/schema/action-record.schema.json examples/consumer.py \
+  examples/producer.py \
   examples/check-producer.py examples/sample.jsonl examples/sample.out examples/sample.err |
   sort >"$work/expected-files"
 if ! diff -u "$work/expected-files" "$work/files"; then
@@ -41,7 +42,8 @@ program=$folder/kestrilon.exe
 # input and its exact output, which ends lines in a line feed alone: it keeps the tree's bytes.
 source_tree=$here/../..
 for text in README.txt LICENSE CHANGELOG.md docs/protocol.md docs/schema/event-line.schema.json \
-  docs/schema/action-record.schema.json examples/consumer.py examples/check-producer.py; do
+  docs/schema/action-record.schema.json examples/consumer.py examples/producer.py \
+  examples/check-producer.py; do
   lines=$(grep -c '' "$folder/$text")
   crlf=$(grep -c $'\r$' "$folder/$text" || true)
   if [[ $lines -eq 0 || $crlf -ne $lines || -n $(tail -c 1 "$folder/$text" | tr -d '\n') ]]; then

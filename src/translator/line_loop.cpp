@@ -83,6 +83,15 @@ std::optional<LoopEnd> end_after_read_failure(streams::ErrorWriter& err, const S
   return LoopEnd::ReadFailed;
 }
 
+// `error`, found in a line's trimmed text, as a position in the input: on line `line_number` (its
+// text holds no line feed, so the error is always on the text's line 1), at a column that counts
+// the `trimmed_lead` bytes trimming removed before the text.
+json::ParseError in_input_line(const json::ParseError& error, std::uint64_t line_number,
+                               std::size_t trimmed_lead) {
+  return {error.code, line_number + error.line - 1,
+          error.line == 1 ? error.column + trimmed_lead : error.column};
+}
+
 }  // namespace
 
 LoopEnd write_to_output(streams::StandardStreams& streams,
@@ -133,12 +142,6 @@ Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& e
   const std::string_view pieces[] = {
       kUnparseablePrefix, text[0], text[1], text[2], text[3], text[4], "\n"};
   return streams::print_to_stderr(err, pieces);
-}
-
-json::ParseError in_input_line(const json::ParseError& error, std::uint64_t line_number,
-                               std::size_t trimmed_lead) {
-  return {error.code, line_number + error.line - 1,
-          error.line == 1 ? error.column + trimmed_lead : error.column};
 }
 
 LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options) {

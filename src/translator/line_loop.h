@@ -60,10 +60,4 @@ Result<bool, streams::StreamError> read_input_line(streams::InputReader& input,
 Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& err,
                                                          const json::ParseError& error);
 
-/// `error`, found in a line's trimmed text, as a position in the input: on line `line_number`
-/// (its text holds no line feed, so the error is always on the text's line 1), at a column that
-/// counts the `trimmed_lead` bytes trimming removed before the text.
-json::ParseError in_input_line(const json::ParseError& error, std::uint64_t line_number,
-                               std::size_t trimmed_lead);
-
 }  // namespace kestrilon::translator

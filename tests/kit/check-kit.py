@@ -110,9 +110,9 @@ def golden(program):
 
 
 def load_producer():
-    spec = importlib.util.spec_from_file_location("producer", os.path.join(EXAMPLES, "producer.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("producer", os.path.join(EXAMPLES, "producer.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

@@ -216,7 +216,8 @@ void drop_emulator_report(const std::vector<std::string>& command, std::string& 
 
 // One run, in the steps the harness takes: the streams are set up, input meant for a file is
 // written before the start, the child is started, then served (watched, fed and read) until it
-// has ended and what it wrote is drained, and at last reaped.
+// has ended and what it wrote is drained, and at last finished. A step that cannot be taken sets
+// harness_failure and returns false, and the run goes no further.
 class Run {
  public:
   explicit Run(const RunOptions& options)

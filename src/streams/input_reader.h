@@ -15,10 +15,13 @@ namespace kestrilon::streams {
 /// The size of the input block; no read asks the platform for more.
 inline constexpr std::size_t kInputBufferSize = 12288;
 
-/// The one reader of standard input. Reads ahead at most one block.
+/// A reader of standard input, or of a file that the platform opened. Reads ahead at most one
+/// block.
 class InputReader {
  public:
-  explicit InputReader(Platform& platform) : platform_(platform) {}
+  /// Reads standard input, or `file` when one is given; the file stays the caller's to close.
+  explicit InputReader(Platform& platform, std::optional<FileHandle> file = std::nullopt)
+      : platform_(platform), file_(file) {}
   InputReader(const InputReader&) = delete;
   InputReader& operator=(const InputReader&) = delete;
 
@@ -35,6 +38,7 @@ class InputReader {
 
  private:
   Platform& platform_;
+  std::optional<FileHandle> file_;
   std::array<char, kInputBufferSize> buffer_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;

@@ -21,6 +21,7 @@ using streams::StreamErrorKind;
 constexpr std::string_view kUnparseablePrefix = "kestrilon: skipping unparseable line: ";
 constexpr std::string_view kReadFailurePrefix = "kestrilon: error reading input: ";
 constexpr std::string_view kWriteFailurePrefix = "kestrilon: error writing output: ";
+constexpr std::string_view kProgramPrefix = "kestrilon: ";
 
 // One notice: a prefix, the text form of a stream error, where in the input it was met if that is
 // to be named, a line feed.
@@ -59,26 +60,58 @@ json::PaddedText trimmed_text(streams::LineBuffer& line) {
   return {{line.data() + (trimmed.data() - line.view().data()), trimmed.size()}};
 }
 
+// The notice for a refused line of a named file, as linters and compilers write theirs:
+// "FILE:LINE:COLUMN: DESCRIPTION".
+Result<Done, streams::FatalStop> report_file_line(streams::ErrorWriter& err,
+                                                  std::string_view file_name, std::uint64_t line,
+                                                  std::uint64_t column,
+                                                  std::string_view description) {
+  json::ParseErrorTextBuffer buffer;
+  const auto position = json::position_pieces(line, column, buffer);
+  const std::string_view pieces[] = {file_name,   ":",  position[1], ":",
+                                     position[3], ": ", description, "\n"};
+  return streams::print_to_stderr(err, pieces);
+}
+
+// The notice for a named file that could not be opened or read: "kestrilon: FILE: <error>".
+Result<Done, streams::FatalStop> report_unreadable_file(streams::ErrorWriter& err,
+                                                        std::string_view file_name,
+                                                        const StreamError& error) {
+  const std::string text = streams::to_text(error, err.platform());
+  const std::string_view pieces[] = {kProgramPrefix, file_name, ": ", text, "\n"};
+  return streams::print_to_stderr(err, pieces);
+}
+
 // How a run goes on once reading a line failed: with the next line after a line that is not text,
 // which is skipped like any unparseable line; otherwise it ends. With numbered lines, the notice
 // of a line that is not UTF-8 names where its first ill-formed byte stands in it; a console line
 // with a lone surrogate, read as UTF-16, has no byte column, and its notice names the line alone.
+// A named file's lines are always numbered, and it is never a console.
 std::optional<LoopEnd> end_after_read_failure(streams::ErrorWriter& err, const StreamError& error,
                                               const streams::InputReader& input,
-                                              std::optional<std::uint64_t> line_number) {
+                                              std::optional<std::uint64_t> line_number,
+                                              std::optional<std::string_view> file_name) {
   const bool skip_line = error.kind() == StreamErrorKind::InvalidData;
-  json::ParseErrorTextBuffer buffer;
-  std::span<const std::string_view> position;
-  std::array<std::string_view, 4> pieces{};
-  if (skip_line && line_number) {
-    const bool has_column = error == StreamError::fixed(streams::FixedError::InvalidUtf8);
-    pieces = json::position_pieces(*line_number, input.ill_formed_offset() + 1, buffer);
-    position = std::span<const std::string_view>(pieces).first(has_column ? 4 : 2);
+  Result<Done, streams::FatalStop> reported = Done{};
+  if (file_name && skip_line) {
+    reported =
+        report_file_line(err, *file_name, line_number.value_or(1), input.ill_formed_offset() + 1,
+                         streams::to_text(error, err.platform()));
+  } else if (file_name) {
+    reported = report_unreadable_file(err, *file_name, error);
+  } else {
+    json::ParseErrorTextBuffer buffer;
+    std::span<const std::string_view> position;
+    std::array<std::string_view, 4> pieces{};
+    if (skip_line && line_number) {
+      const bool has_column = error == StreamError::fixed(streams::FixedError::InvalidUtf8);
+      pieces = json::position_pieces(*line_number, input.ill_formed_offset() + 1, buffer);
+      position = std::span<const std::string_view>(pieces).first(has_column ? 4 : 2);
+    }
+    reported = report_stream_error(err, skip_line ? kUnparseablePrefix : kReadFailurePrefix, error,
+                                   position);
   }
-  if (!report_stream_error(err, skip_line ? kUnparseablePrefix : kReadFailurePrefix, error,
-                           position)) {
-    return LoopEnd::NoticeFailed;
-  }
+  if (!reported) return LoopEnd::NoticeFailed;
   if (skip_line) return std::nullopt;
   return LoopEnd::ReadFailed;
 }
@@ -116,6 +149,9 @@ int exit_status(LoopEnd end) {
       return kExitStreamFailed;
     case LoopEnd::LinesRefused:
       return kExitLinesRefused;
+    case LoopEnd::InputUnreadable:
+    case LoopEnd::ArgumentsRefused:
+      return kExitNotChecked;
     case LoopEnd::NoticeFailed:
       return kExitNoticeFailed;
   }
@@ -144,8 +180,11 @@ Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& e
   return streams::print_to_stderr(err, pieces);
 }
 
-LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options) {
-  streams::InputReader& input = streams.input();
+namespace {
+
+// The loop over the lines of `input`, which is standard input or the file named `file_name`.
+LoopEnd run_lines(streams::StandardStreams& streams, streams::InputReader& input,
+                  const LoopOptions& options, std::optional<std::string_view> file_name) {
   streams::OutputWriter& output = streams.output();
   streams::ErrorWriter& err = streams.error();
   const EventMapping& mapping = event_mapping();
@@ -164,7 +203,8 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
       line_number += skips_line ? 1 : 0;
       refused = refused || skips_line;
       const auto end = end_after_read_failure(
-          err, got.error(), input, number_lines ? std::optional(line_number) : std::nullopt);
+          err, got.error(), input, number_lines ? std::optional(line_number) : std::nullopt,
+          file_name);
       if (end) return *end;
       continue;
     }
@@ -183,7 +223,10 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
           number_lines ? in_input_line(read.error(), line_number,
                                        static_cast<std::size_t>(trimmed.text.data() - line.data()))
                        : read.error();
-      if (!report_unparseable_line(err, shown)) return LoopEnd::NoticeFailed;
+      const auto reported = file_name ? report_file_line(err, *file_name, shown.line, shown.column,
+                                                         json::description(shown.code))
+                                      : report_unparseable_line(err, shown);
+      if (!reported) return LoopEnd::NoticeFailed;
       continue;
     }
     if (!read.value() || options.check_only) continue;
@@ -194,6 +237,75 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
     });
     if (!written) return end_after_write_failure(err, written.error());
   }
+}
+
+}  // namespace
+
+LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options) {
+  return run_lines(streams, streams.input(), options, std::nullopt);
+}
+
+LoopEnd run_filter(streams::StandardStreams& streams, const LoopOptions& options,
+                   std::optional<std::string_view> ignored) {
+  if (ignored && streams.platform().is_terminal(streams::StandardStream::Input)) {
+    const std::string_view pieces[] = {kProgramPrefix, "reading standard input; ignoring '",
+                                       *ignored,       "' (to filter a file: kestrilon < ",
+                                       *ignored,       ")\n"};
+    if (!streams::print_to_stderr(streams.error(), pieces)) return LoopEnd::NoticeFailed;
+  }
+  return run_line_loop(streams, options);
+}
+
+LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::string_view> names,
+                     const LoopOptions& options) {
+  LoopOptions checking = options;
+  checking.check_only = true;
+  constexpr std::string_view kStandardInput[] = {"-"};
+  if (names.empty()) names = kStandardInput;
+  streams::Platform& platform = streams.platform();
+  bool refused = false;
+  bool unreadable = false;
+  for (const std::string_view name : names) {
+    LoopEnd end = LoopEnd::InputEnded;
+    if (name == "-") {
+      end = run_lines(streams, streams.input(), checking, std::nullopt);
+    } else {
+      auto file = platform.open_file(name);
+      if (!file) {
+        if (!report_unreadable_file(streams.error(), name, file.error())) {
+          return LoopEnd::NoticeFailed;
+        }
+        unreadable = true;
+        continue;
+      }
+      {
+        streams::InputReader reader(platform, file.value());
+        end = run_lines(streams, reader, checking, name);
+      }
+      platform.close_file(file.value());
+    }
+    switch (end) {
+      case LoopEnd::NoticeFailed:
+        return end;
+      case LoopEnd::ReadFailed:
+        unreadable = true;
+        break;
+      case LoopEnd::LinesRefused:
+        refused = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (unreadable) return LoopEnd::InputUnreadable;
+  return refused ? LoopEnd::LinesRefused : LoopEnd::InputEnded;
+}
+
+LoopEnd refuse_argument(streams::ErrorWriter& err, std::string_view argument) {
+  const std::string_view pieces[] = {kProgramPrefix, "unknown option '", argument,
+                                     "' (kestrilon --help lists them)\n"};
+  if (!streams::print_to_stderr(err, pieces)) return LoopEnd::NoticeFailed;
+  return LoopEnd::ArgumentsRefused;
 }
 
 }  // namespace kestrilon::translator

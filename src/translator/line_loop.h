@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -17,16 +18,19 @@ namespace kestrilon::translator {
 
 /// How the line loop ended.
 enum class LoopEnd {
-  InputEnded,    ///< No byte could be read any more.
-  OutputClosed,  ///< The reader of the output went away (a broken pipe).
-  ReadFailed,    ///< Reading the input failed; the failure has been reported.
-  WriteFailed,   ///< Writing the output failed; the failure has been reported.
-  NoticeFailed,  ///< A notice could not be written; the fatal report has been made.
-  LinesRefused,  ///< Checking only: the input ended, and at least one line was refused.
+  InputEnded,        ///< No byte could be read any more.
+  OutputClosed,      ///< The reader of the output went away (a broken pipe).
+  ReadFailed,        ///< Reading the input failed; the failure has been reported.
+  WriteFailed,       ///< Writing the output failed; the failure has been reported.
+  NoticeFailed,      ///< A notice could not be written; the fatal report has been made.
+  LinesRefused,      ///< Checking only: the input ended, and at least one line was refused.
+  InputUnreadable,   ///< Checking: an input could not be opened or read; that has been reported.
+  ArgumentsRefused,  ///< The command line was refused before anything was read; reported.
 };
 
 /// The exit status for a way of ending (support/exit_status.h): kExitSuccess, kExitStreamFailed
 /// after a reported read or write failure, kExitLinesRefused when a check refused a line,
+/// kExitNotChecked when an input could not be checked or the command line was refused,
 /// kExitNoticeFailed after a failed notice.
 int exit_status(LoopEnd end);
 
@@ -43,6 +47,26 @@ struct LoopOptions {
 
 /// Runs the whole program over `streams` until the input ends or a stream fails.
 LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options = {});
+
+/// Runs the filter over standard input, as run_line_loop does. When an argument was `ignored` and
+/// someone may be typing at standard input (a terminal), says first that standard input is read
+/// and that argument ignored: at a terminal that is what waits for typed lines.
+LoopEnd run_filter(streams::StandardStreams& streams, const LoopOptions& options,
+                   std::optional<std::string_view> ignored);
+
+/// Checks each input of `names` in turn, in that order (standard input for "-", and for no name
+/// at all), as run_line_loop checks with check_only. Lines are counted in each input from 1; a
+/// notice for a line of a named file names the file, the line and the column. A file that cannot
+/// be opened or read gets one notice, and checking goes on with the next. Ends with
+/// InputUnreadable when an input could not be opened or read, LinesRefused when every input was
+/// read and a line refused, InputEnded when no line was, NoticeFailed at once when a notice could
+/// not be written.
+LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::string_view> names,
+                     const LoopOptions& options);
+
+/// Writes the notice that `argument` is not an option, or is one given twice, and ends with
+/// ArgumentsRefused (NoticeFailed when the notice could not be written).
+LoopEnd refuse_argument(streams::ErrorWriter& err, std::string_view argument);
 
 /// Writes `pieces`, whole lines, to the output and flushes it, then ends as the line loop ends
 /// after a write: OutputClosed on a broken pipe, WriteFailed once any other failure has been

@@ -154,7 +154,7 @@ constexpr std::string_view kUsage =
     "standard error, and reading goes on until the input ends.\n"
     "\n"
     "  -n, --line-number  name the input line and the byte column in it in each\n"
-    "                     notice (without it: line 1, the column in the trimmed line)\n"
+    "                     notice (without it: line 1, the trimmed line's column)\n"
     "      --check        write no records; check each FILE in turn (standard input\n"
     "                     for - or no FILE), with a notice for each refused line,\n"
     "                     FILE:LINE:COLUMN: DESCRIPTION for a named FILE\n"

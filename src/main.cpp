@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "streams/process.h"
+#include "support/exit_status.h"
 #include "translator/line_loop.h"
 
 #ifndef KESTRILON_VERSION
@@ -171,33 +172,43 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kVersion = "kestrilon " KESTRILON_VERSION "\n";
 
+// Writes the text that --help or --version asks for; the status the run then ends with.
+int print_text(kestrilon::streams::StandardStreams& process,
+               std::span<const std::string_view> pieces) {
+  const auto written = translator::write_to_output(process, pieces);
+  return written ? kestrilon::kExitSuccess : translator::exit_status(written.error());
+}
+
 [[noreturn]] void run(std::span<const std::string_view> given) {
   namespace streams = kestrilon::streams;
   streams::StandardStreams& process = streams::process_streams();
-  translator::LoopEnd end = translator::LoopEnd::InputEnded;
+  int status = kestrilon::kExitSuccess;
   const Arguments arguments = read_arguments(given);
   switch (arguments.request) {
     case Request::Run:
-      end = translator::run_filter(process, arguments.options, arguments.ignored);
+      status = translator::exit_status(
+          translator::run_filter(process, arguments.options, arguments.ignored));
       break;
     case Request::Check:
-      end = translator::check_inputs(process, arguments.inputs, arguments.options);
+      status = translator::exit_status(
+          translator::check_inputs(process, arguments.inputs, arguments.options));
       break;
     case Request::Refused:
-      end = translator::refuse_argument(process.error(), arguments.refused);
+      status =
+          translator::exit_status(translator::refuse_argument(process.error(), arguments.refused));
       break;
     case Request::Help: {
       const std::string_view pieces[] = {kUsage, "\n", kWhereToRead};
-      end = translator::write_to_output(process, pieces);
+      status = print_text(process, pieces);
       break;
     }
     case Request::Version: {
       const std::string_view pieces[] = {kVersion};
-      end = translator::write_to_output(process, pieces);
+      status = print_text(process, pieces);
       break;
     }
   }
-  streams::end_process(process, translator::exit_status(end));
+  streams::end_process(process, status);
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include "translator/line_loop.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 
-#include "support/exit_status.h"
 #include "translator/action_records.h"
+#include "translator/notices.h"
 #include "translator/record_reader.h"
 #include "translator/trim.h"
 
@@ -16,33 +14,6 @@ namespace kestrilon::translator {
 namespace {
 
 using streams::StreamError;
-using streams::StreamErrorKind;
-
-constexpr std::string_view kUnparseablePrefix = "kestrilon: skipping unparseable line: ";
-constexpr std::string_view kReadFailurePrefix = "kestrilon: error reading input: ";
-constexpr std::string_view kWriteFailurePrefix = "kestrilon: error writing output: ";
-constexpr std::string_view kProgramPrefix = "kestrilon: ";
-
-// One notice: a prefix, the text form of a stream error, where in the input it was met if that is
-// to be named, a line feed.
-Result<Done, streams::FatalStop> report_stream_error(
-    streams::ErrorWriter& err, std::string_view prefix, const StreamError& error,
-    std::span<const std::string_view> position = {}) {
-  std::string text = streams::to_text(error, err.platform());
-  std::array<std::string_view, 7> pieces{prefix, text};
-  std::size_t count = 2;
-  for (const std::string_view piece : position) pieces[count++] = piece;
-  pieces[count++] = "\n";
-  return streams::print_to_stderr(err, std::span<const std::string_view>(pieces).first(count));
-}
-
-// How a run ends once writing the output failed: quietly when the reader went away, after a
-// notice otherwise.
-LoopEnd end_after_write_failure(streams::ErrorWriter& err, const StreamError& error) {
-  if (error.kind() == StreamErrorKind::BrokenPipe) return LoopEnd::OutputClosed;
-  if (!report_stream_error(err, kWriteFailurePrefix, error)) return LoopEnd::NoticeFailed;
-  return LoopEnd::WriteFailed;
-}
 
 // Writes one record line and flushes the output.
 template <streams::LineSource Record>
@@ -60,129 +31,38 @@ json::PaddedText trimmed_text(streams::LineBuffer& line) {
   return {{line.data() + (trimmed.data() - line.view().data()), trimmed.size()}};
 }
 
-// The notice for a refused line of a named file, as linters and compilers write theirs:
-// "FILE:LINE:COLUMN: DESCRIPTION".
-Result<Done, streams::FatalStop> report_file_line(streams::ErrorWriter& err,
-                                                  std::string_view file_name, std::uint64_t line,
-                                                  std::uint64_t column,
-                                                  std::string_view description) {
-  json::ParseErrorTextBuffer buffer;
-  const auto position = json::position_pieces(line, column, buffer);
-  const std::string_view pieces[] = {file_name,   ":",  position[1], ":",
-                                     position[3], ": ", description, "\n"};
-  return streams::print_to_stderr(err, pieces);
-}
-
-// The notice for a named file that could not be opened or read: "kestrilon: FILE: <error>".
-Result<Done, streams::FatalStop> report_unreadable_file(streams::ErrorWriter& err,
-                                                        std::string_view file_name,
-                                                        const StreamError& error) {
-  const std::string text = streams::to_text(error, err.platform());
-  const std::string_view pieces[] = {kProgramPrefix, file_name, ": ", text, "\n"};
-  return streams::print_to_stderr(err, pieces);
-}
-
-// How a run goes on once reading a line failed: with the next line after a line that is not text,
-// which is skipped like any unparseable line; otherwise it ends. With numbered lines, the notice
-// of a line that is not UTF-8 names where its first ill-formed byte stands in it; a console line
-// with a lone surrogate, read as UTF-16, has no byte column, and its notice names the line alone.
-// A named file's lines are always numbered, and it is never a console.
-std::optional<LoopEnd> end_after_read_failure(streams::ErrorWriter& err, const StreamError& error,
-                                              const streams::InputReader& input,
-                                              std::optional<std::uint64_t> line_number,
-                                              std::optional<std::string_view> file_name) {
-  const bool skip_line = error.kind() == StreamErrorKind::InvalidData;
-  Result<Done, streams::FatalStop> reported = Done{};
-  if (file_name && skip_line) {
-    reported =
-        report_file_line(err, *file_name, line_number.value_or(1), input.ill_formed_offset() + 1,
-                         streams::to_text(error, err.platform()));
-  } else if (file_name) {
-    reported = report_unreadable_file(err, *file_name, error);
-  } else {
-    json::ParseErrorTextBuffer buffer;
-    std::span<const std::string_view> position;
-    std::array<std::string_view, 4> pieces{};
-    if (skip_line && line_number) {
-      const bool has_column = error == StreamError::fixed(streams::FixedError::InvalidUtf8);
-      pieces = json::position_pieces(*line_number, input.ill_formed_offset() + 1, buffer);
-      position = std::span<const std::string_view>(pieces).first(has_column ? 4 : 2);
-    }
-    reported = report_stream_error(err, skip_line ? kUnparseablePrefix : kReadFailurePrefix, error,
-                                   position);
-  }
-  if (!reported) return LoopEnd::NoticeFailed;
-  if (skip_line) return std::nullopt;
-  return LoopEnd::ReadFailed;
-}
-
-// `error`, found in a line's trimmed text, as a position in the input: on line `line_number` (its
-// text holds no line feed, so the error is always on the text's line 1), at a column that counts
-// the `trimmed_lead` bytes trimming removed before the text.
-json::ParseError in_input_line(const json::ParseError& error, std::uint64_t line_number,
-                               std::size_t trimmed_lead) {
-  return {error.code, line_number + error.line - 1,
-          error.line == 1 ? error.column + trimmed_lead : error.column};
-}
-
 }  // namespace
 
-LoopEnd write_to_output(streams::StandardStreams& streams,
-                        std::span<const std::string_view> pieces) {
+Result<Done, LoopEnd> write_to_output(streams::StandardStreams& streams,
+                                      std::span<const std::string_view> pieces) {
   streams::OutputWriter& output = streams.output();
   for (std::string_view piece : pieces) {
     auto written = output.write_all(piece);
-    if (!written) return end_after_write_failure(streams.error(), written.error());
+    if (!written) return Failure{end_after_write_failure(streams.error(), written.error())};
   }
   auto flushed = output.flush();
-  if (!flushed) return end_after_write_failure(streams.error(), flushed.error());
-  return LoopEnd::InputEnded;
+  if (!flushed) return Failure{end_after_write_failure(streams.error(), flushed.error())};
+  return Done{};
 }
 
-int exit_status(LoopEnd end) {
-  switch (end) {
-    case LoopEnd::InputEnded:
-    case LoopEnd::OutputClosed:
-      return kExitSuccess;
-    case LoopEnd::ReadFailed:
-    case LoopEnd::WriteFailed:
-      return kExitStreamFailed;
-    case LoopEnd::LinesRefused:
-      return kExitLinesRefused;
-    case LoopEnd::InputUnreadable:
-    case LoopEnd::ArgumentsRefused:
-      return kExitNotChecked;
-    case LoopEnd::NoticeFailed:
-      return kExitNoticeFailed;
-  }
-  return kExitNoticeFailed;
-}
-
-Result<bool, StreamError> read_input_line(streams::InputReader& input, streams::LineBuffer& line) {
+Result<LineRead, streams::ReadFailure> read_input_line(streams::InputReader& input,
+                                                       streams::LineBuffer& line) {
   line.clear();
   auto appended = input.read_until_line_feed(line);
   if (!appended) return Failure{appended.error()};
-  if (appended.value() == 0) return false;
+  if (appended.value() == 0) return LineRead::EndOfInput;
   std::string_view bytes = line.view();
   if (bytes.back() == '\n') {
     bool carriage_return = bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r';
     line.truncate(bytes.size() - (carriage_return ? 2 : 1));
   }
-  return true;
-}
-
-Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& err,
-                                                         const json::ParseError& error) {
-  json::ParseErrorTextBuffer buffer;
-  auto text = json::text_pieces(error, buffer);
-  const std::string_view pieces[] = {
-      kUnparseablePrefix, text[0], text[1], text[2], text[3], text[4], "\n"};
-  return streams::print_to_stderr(err, pieces);
+  return LineRead::Line;
 }
 
 namespace {
 
-// The loop over the lines of `input`, which is standard input or the file named `file_name`.
+// The loop over the lines of `input`: standard input, or the file named `file_name`, whose notices
+// name it.
 LoopEnd run_lines(streams::StandardStreams& streams, streams::InputReader& input,
                   const LoopOptions& options, std::optional<std::string_view> file_name) {
   streams::OutputWriter& output = streams.output();
@@ -195,20 +75,30 @@ LoopEnd run_lines(streams::StandardStreams& streams, streams::InputReader& input
   // Every line read counts, the blank ones and those that are not text too.
   std::uint64_t line_number = 0;
   bool refused = false;
+  // The number a notice names its line by, when lines are numbered.
+  const auto numbered = [number_lines](std::uint64_t number) {
+    return number_lines ? std::optional(number) : std::nullopt;
+  };
 
   for (;;) {
     auto got = read_input_line(input, line);
     if (!got) {
-      const bool skips_line = got.error().kind() == StreamErrorKind::InvalidData;
-      line_number += skips_line ? 1 : 0;
-      refused = refused || skips_line;
-      const auto end = end_after_read_failure(
-          err, got.error(), input, number_lines ? std::optional(line_number) : std::nullopt,
-          file_name);
-      if (end) return *end;
+      if (!got.error().skips_line()) {
+        if (!file_name) return end_after_read_failure(err, got.error().error);
+        if (!report_unreadable_file(err, *file_name, got.error().error)) {
+          return LoopEnd::NoticeFailed;
+        }
+        return LoopEnd::ReadFailed;
+      }
+      ++line_number;
+      refused = true;
+      const auto reported =
+          file_name ? report_skipped_file_line(err, *file_name, got.error(), line_number)
+                    : report_skipped_line(err, got.error(), numbered(line_number));
+      if (!reported) return LoopEnd::NoticeFailed;
       continue;
     }
-    if (!got.value()) {
+    if (got.value() == LineRead::EndOfInput) {
       return options.check_only && refused ? LoopEnd::LinesRefused : LoopEnd::InputEnded;
     }
     ++line_number;
@@ -219,13 +109,11 @@ LoopEnd run_lines(streams::StandardStreams& streams, streams::InputReader& input
     auto read = reader.read(trimmed);
     if (!read) {
       refused = true;
-      const json::ParseError shown =
-          number_lines ? in_input_line(read.error(), line_number,
-                                       static_cast<std::size_t>(trimmed.text.data() - line.data()))
-                       : read.error();
-      const auto reported = file_name ? report_file_line(err, *file_name, shown.line, shown.column,
-                                                         json::description(shown.code))
-                                      : report_unparseable_line(err, shown);
+      const auto trimmed_lead = static_cast<std::size_t>(trimmed.text.data() - line.data());
+      const auto reported = file_name ? report_unparseable_file_line(err, *file_name, read.error(),
+                                                                     line_number, trimmed_lead)
+                                      : report_unparseable_line(
+                                            err, read.error(), numbered(line_number), trimmed_lead);
       if (!reported) return LoopEnd::NoticeFailed;
       continue;
     }
@@ -248,10 +136,7 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
 LoopEnd run_filter(streams::StandardStreams& streams, const LoopOptions& options,
                    std::optional<std::string_view> ignored) {
   if (ignored && streams.platform().is_terminal(streams::StandardStream::Input)) {
-    const std::string_view pieces[] = {kProgramPrefix, "reading standard input; ignoring '",
-                                       *ignored,       "' (to filter a file: kestrilon < ",
-                                       *ignored,       ")\n"};
-    if (!streams::print_to_stderr(streams.error(), pieces)) return LoopEnd::NoticeFailed;
+    if (!report_ignored_argument(streams.error(), *ignored)) return LoopEnd::NoticeFailed;
   }
   return run_line_loop(streams, options);
 }
@@ -302,9 +187,7 @@ LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::str
 }
 
 LoopEnd refuse_argument(streams::ErrorWriter& err, std::string_view argument) {
-  const std::string_view pieces[] = {kProgramPrefix, "unknown option '", argument,
-                                     "' (kestrilon --help lists them)\n"};
-  if (!streams::print_to_stderr(err, pieces)) return LoopEnd::NoticeFailed;
+  if (!report_refused_argument(err, argument)) return LoopEnd::NoticeFailed;
   return LoopEnd::ArgumentsRefused;
 }
 

@@ -133,8 +133,8 @@ Arguments read_arguments(std::span<const std::string_view> given) {
 
 #ifdef _WIN32
 constexpr std::string_view kWhereToRead =
-    "The protocol for producers and consumers: docs\\protocol.md beside kestrilon.exe;\n"
-    "how to run it from cmd and PowerShell: README.txt beside it.\n";
+    "The protocol for producers and consumers: docs\\protocol.md beside\n"
+    "kestrilon.exe; how to run it from cmd and PowerShell: README.txt beside it.\n";
 #else
 constexpr std::string_view kWhereToRead =
     "Manual: man kestrilon. The protocol for producers and consumers:\n"

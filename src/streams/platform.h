@@ -66,10 +66,7 @@ class Platform {
 
 /// The text form of `error`: a fixed error's message, or the platform's message for its code in
 /// the form that platform_error_text gives it.
-inline std::string to_text(const StreamError& error, const Platform& platform) {
-  if (error.is_fixed()) return message(error.fixed_error());
-  return platform_error_text(platform.error_message(error.code()), error.code());
-}
+std::string to_text(const StreamError& error, const Platform& platform);
 
 #ifdef _WIN32
 /// The arguments that a wide entry point was given, as UTF-8.

@@ -83,13 +83,8 @@ LoopEnd run_lines(streams::StandardStreams& streams, streams::InputReader& input
   for (;;) {
     auto got = read_input_line(input, line);
     if (!got) {
-      if (!got.error().skips_line()) {
-        if (!file_name) return end_after_read_failure(err, got.error().error);
-        if (!report_unreadable_file(err, *file_name, got.error().error)) {
-          return LoopEnd::NoticeFailed;
-        }
-        return LoopEnd::ReadFailed;
-      }
+      if (!got.error().skips_line())
+        return end_after_read_failure(err, got.error().error, file_name);
       ++line_number;
       refused = true;
       const auto reported =

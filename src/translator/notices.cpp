@@ -130,8 +130,11 @@ Result<Done, streams::FatalStop> report_skipped_line(streams::ErrorWriter& err,
                       std::span<const std::string_view>(pieces).first(count));
 }
 
-LoopEnd end_after_read_failure(streams::ErrorWriter& err, const StreamError& error) {
-  if (!report_stream_error(err, kReadFailurePrefix, error)) return LoopEnd::NoticeFailed;
+LoopEnd end_after_read_failure(streams::ErrorWriter& err, const StreamError& error,
+                               std::optional<std::string_view> file_name) {
+  const auto reported = file_name ? report_unreadable_file(err, *file_name, error)
+                                  : report_stream_error(err, kReadFailurePrefix, error);
+  if (!reported) return LoopEnd::NoticeFailed;
   return LoopEnd::ReadFailed;
 }
 

@@ -44,8 +44,10 @@ Result<Done, streams::FatalStop> report_skipped_line(streams::ErrorWriter& err,
                                                      std::optional<std::uint64_t> line_number);
 
 /// How a run ends once reading the input failed: ReadFailed after "kestrilon: error reading
-/// input: " and the error's text; NoticeFailed when that notice cannot be written.
-LoopEnd end_after_read_failure(streams::ErrorWriter& err, const streams::StreamError& error);
+/// input: " and the error's text, or for the file `file_name` after report_unreadable_file's
+/// notice; NoticeFailed when that notice cannot be written.
+LoopEnd end_after_read_failure(streams::ErrorWriter& err, const streams::StreamError& error,
+                               std::optional<std::string_view> file_name = std::nullopt);
 
 /// Writes "<file_name>:<line_number>:<column>: <description>" and a line feed, for `error` as the
 /// reader found it in the trimmed text of that line of the file; the column counts the

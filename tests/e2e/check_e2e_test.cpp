@@ -142,6 +142,26 @@ TEST(CheckFiles, EachFileInTurn) {
   }
 }
 
+// With files named, standard input is never read: closed, or a pipe of bad lines, it changes
+// nothing, so a check of a capture cannot pass on an empty or closed standard input instead.
+TEST(CheckFiles, StandardInputUnreadWhenFilesAreNamed) {
+  InputFiles files;
+  files.write("a.jsonl", "[1,]\n");
+  // A closed descriptor is the POSIX form; a missing Windows handle needs the launcher.
+  std::vector<StreamKind> kinds{StreamKind::Pipe};
+  if (!on_windows()) kinds.push_back(StreamKind::Closed);
+  for (const StreamKind kind : kinds) {
+    RunOptions options;
+    options.command = command_under_test();
+    options.command.insert(options.command.end(), {"--check", "a.jsonl"});
+    options.working_directory = files.path().string();
+    options.stdin_kind = kind;
+    const RunResult result = run_with_input("{\"a\":\n", options);
+    EXPECT_TRUE(exited_with(result, 1)) << stream_kind_name(kind);
+    EXPECT_TRUE(same_bytes(result.err, "a.jsonl:1:4: trailing comma\n")) << stream_kind_name(kind);
+  }
+}
+
 // A file that the permissions forbid to read: one line, and status 2. Root reads any file, so
 // the program runs as nobody then; Windows has no such permissions under wine.
 TEST(CheckFiles, UnreadableFile) {

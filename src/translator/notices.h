@@ -21,11 +21,14 @@
 
 namespace kestrilon::translator {
 
+// A notice is the exception on the road of a line: each function here is marked cold, so that the
+// line loop that calls them is laid out, and its registers given out, for the lines that pass.
+
 /// Writes "kestrilon: skipping unparseable line: <error text>" and a line feed, for `error` as
 /// the reader found it in a line's trimmed text. Without `line_number` its position is the one in
 /// that text; with it, the position is placed in that input line, its column counting the
 /// `trimmed_lead` bytes that trimming removed before the text.
-Result<Done, streams::FatalStop> report_unparseable_line(
+[[gnu::cold]] Result<Done, streams::FatalStop> report_unparseable_line(
     streams::ErrorWriter& err, const json::ParseError& error,
     std::optional<std::uint64_t> line_number = std::nullopt, std::size_t trimmed_lead = 0);
 
@@ -33,17 +36,19 @@ Result<Done, streams::FatalStop> report_unparseable_line(
 /// same prefix, the stream error's text, and, with `line_number`, " at line <line_number>" and,
 /// for a line that is not UTF-8, " column <c>" for its first ill-formed byte (a console line read
 /// as UTF-16 has no byte column); then a line feed.
-Result<Done, streams::FatalStop> report_skipped_line(streams::ErrorWriter& err,
-                                                     const streams::ReadFailure& failure,
-                                                     std::optional<std::uint64_t> line_number);
+[[gnu::cold]] Result<Done, streams::FatalStop> report_skipped_line(
+    streams::ErrorWriter& err, const streams::ReadFailure& failure,
+    std::optional<std::uint64_t> line_number);
 
 /// How a run ends once reading the input failed: ReadFailed after "kestrilon: error reading
 /// input: " and the error's text; NoticeFailed when that notice cannot be written.
-LoopEnd end_after_read_failure(streams::ErrorWriter& err, const streams::StreamError& error);
+[[gnu::cold]] LoopEnd end_after_read_failure(streams::ErrorWriter& err,
+                                             const streams::StreamError& error);
 
 /// How a run ends once writing the output failed: OutputClosed, quietly, when the reader went
 /// away; WriteFailed after "kestrilon: error writing output: " and the error's text otherwise;
 /// NoticeFailed when that notice cannot be written.
-LoopEnd end_after_write_failure(streams::ErrorWriter& err, const streams::StreamError& error);
+[[gnu::cold]] LoopEnd end_after_write_failure(streams::ErrorWriter& err,
+                                              const streams::StreamError& error);
 
 }  // namespace kestrilon::translator

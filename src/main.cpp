@@ -52,14 +52,22 @@ Arguments arguments(int argc, char** argv) {
 #define KESTRILON_HELP_SLASH ""
 #endif
 
-#ifdef _WIN32
+// Where the manual and the documents are, as the package this build makes lays them out: the
+// Windows ZIP and a tarball hold them beside the program; a Debian package, or an install under
+// a prefix, in the documents folder that the build names as KESTRILON_HELP_DOCDIR.
+#if defined(_WIN32)
 constexpr std::string_view kWhereToRead =
-    "The protocol for producers and consumers: docs\\protocol.md beside kestrilon.exe;\n"
-    "how to run it from cmd and PowerShell: README.txt beside it.\n";
+    "README.txt beside kestrilon.exe says how to run it from cmd and PowerShell;\n"
+    "docs\\protocol.md there is for those who write producers and consumers.\n";
+#elif defined(KESTRILON_HELP_DOCDIR)
+constexpr std::string_view kWhereToRead =
+    "Manual: man kestrilon. README.md and docs/protocol.md (for producers and\n"
+    "consumers) are in " KESTRILON_HELP_DOCDIR "/.\n";
 #else
 constexpr std::string_view kWhereToRead =
-    "Manual: man kestrilon. The protocol for producers and consumers:\n"
-    "docs/protocol.md (installed in /usr/share/doc/kestrilon/docs/).\n";
+    "Manual: kestrilon.1 in the folder the tarball unpacked into, read with\n"
+    "man ./kestrilon.1 there; README.md and docs/protocol.md (for producers and\n"
+    "consumers) are beside it.\n";
 #endif
 
 constexpr std::string_view kUsage =

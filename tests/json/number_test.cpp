@@ -9,7 +9,7 @@
 namespace kestrilon::json {
 namespace {
 
-std::string outcome(const std::string& text) {
+std::string parse_outcome(const std::string& text) {
   auto result = parse_json(text);
   return result ? std::string("accepted") : result.error().to_text();
 }
@@ -131,7 +131,7 @@ TEST(Numbers, RefuseAtTheByteTheRulesName) {
       {"{\"a\":1x}", "expected `,` or `}` at line 1 column 7"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(outcome(row.text), row.expected) << row.text.substr(0, 40);
+    EXPECT_EQ(parse_outcome(row.text), row.expected) << row.text.substr(0, 40);
   }
 }
 

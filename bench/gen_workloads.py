@@ -9,6 +9,8 @@ Files written into DIR:
   records.jsonl  other records only: valid JSON, nothing to translate, so no output at all
   long.jsonl     one event line of --long-line-mb megabytes (a large array, then a large envelope)
   nested.jsonl   records nested 100 to 127 deep, about one in ten an event
+  clean.jsonl    ~10% events, ~90% other records, every line one that the simdjson DOM parser
+                 takes: no unparseable lines and no integers beyond 64 bits
 
 Sizes are in decimal megabytes (10^6 bytes); a stream stops at the first line that reaches its size.
 """
@@ -48,6 +50,21 @@ NUMBER_SHAPES = (
     "5e-324", "4.9e-324", "1e-400", "0.000001", "123.456e-7", "-0.5", "100e-2",
     "9.999999999999999e22", "1e22", "1e23", "0e10", "-0e-10", "12345678901234567890e-10",
 )
+
+
+def beyond_64_bits(numeral):
+    """An integer numeral outside the signed and unsigned 64-bit ranges, which the simdjson DOM
+    parser refuses (kestrilon reads it as a double)."""
+    if any(c in numeral for c in ".eE"):
+        return False
+    return not -(2 ** 63) <= int(numeral) < 2 ** 64
+
+
+# The shapes of the clean workload: all of the above but the integers the DOM parser refuses.
+DOM_NUMBER_SHAPES = tuple(n for n in NUMBER_SHAPES if not beyond_64_bits(n))
+
+# The shapes that number() draws from; the clean workload narrows them (see write_workload).
+number_shapes = NUMBER_SHAPES
 
 # One mark out of these goes into each envelope line, so that every escape and raw special the
 # output writer must handle turns up throughout the stream: quotes, backslashes, tabs, the solidus
@@ -143,7 +160,7 @@ def number(rng):
     elif roll < 0.8:
         text = "%.*e" % (rng.randint(0, 8), rng.uniform(0, 10) * 10.0 ** rng.randint(-30, 30))
     else:
-        return rng.choice(NUMBER_SHAPES)
+        return rng.choice(number_shapes)
     return "-" + text if rng.random() < 0.2 else text
 
 
@@ -285,6 +302,13 @@ def mixed_line(rng, serial):
     return raw
 
 
+def clean_line(rng, serial):
+    """A line of the clean workload: an event one time in ten, another record otherwise."""
+    if rng.random() < 0.10:
+        return event_record(rng, serial).encode()
+    return other_record(rng, serial).encode()
+
+
 def encoded(make_text):
     return lambda rng, serial: make_text(rng, serial).encode()
 
@@ -320,11 +344,13 @@ def write_long_line(path, size, rng):
     return written, 1
 
 
-WORKLOADS = ("mixed", "events", "records", "long", "nested")
+WORKLOADS = ("mixed", "events", "records", "long", "nested", "clean")
 
 
 def write_workload(job):
     name, args = job
+    global number_shapes
+    number_shapes = DOM_NUMBER_SHAPES if name == "clean" else NUMBER_SHAPES
     size = int(args.size_mb * MB)
     # Each workload has its own generator, so that one can be written alone with the same bytes.
     rng = random.Random(args.seed * 16 + WORKLOADS.index(name))
@@ -337,6 +363,8 @@ def write_workload(job):
         written, lines = write_stream(path, size, encoded(other_record), rng)
     elif name == "long":
         written, lines = write_long_line(path, int(args.long_line_mb * MB), rng)
+    elif name == "clean":
+        written, lines = write_stream(path, size, clean_line, rng)
     else:
         written, lines = write_stream(path, size, encoded(nested_record), rng)
     return name, written, lines, path

@@ -63,7 +63,7 @@ if [[ $build == 1 ]]; then
   targets=(kestrilon kestrilon_latency_probe kestrilon_bench_timed_run kestrilon_bench_floor)
   if [[ -n "$(find /usr/lib /usr/lib64 -name 'simdjson-config.cmake' -print -quit 2>/dev/null)" ]]
   then
-    targets+=(kestrilon_bench_simdjson kestrilon_bench_simdjson_dom)
+    targets+=(kestrilon_bench_simdjson kestrilon_bench_simdjson_dom kestrilon_bench_simdjson_parse_many)
   fi
   cmake --build "$build_dir" --target "${targets[@]}" -j "$(nproc)"
 fi
@@ -83,6 +83,7 @@ exec python3 "$root/bench/run.py" --data "$data" --out "$out" --runs "$runs" \
   --kestrilon "$build_dir/src/kestrilon" \
   --simdjson "$build_dir/bench/kestrilon_bench_simdjson" \
   --simdjson-dom "$build_dir/bench/kestrilon_bench_simdjson_dom" \
+  --simdjson-parse-many "$build_dir/bench/kestrilon_bench_simdjson_parse_many" \
   --floor "$build_dir/bench/kestrilon_bench_floor" \
   --probe "$build_dir/bench/kestrilon_latency_probe" \
   --timed-run "$build_dir/bench/kestrilon_bench_timed_run" \

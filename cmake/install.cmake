@@ -146,12 +146,12 @@ License: Expat
   # than the one below it, so the n-th release counted from the oldest is dated n-1 hours past
   # midnight.
   file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog_text)
-  string(REGEX MATCHALL "\n## \\[[0-9.]+\\] - [0-9]+-[0-9]+-[0-9]+" releases "${changelog_text}")
+  string(REGEX MATCHALL "\n## [0-9.]+ - [0-9]+-[0-9]+-[0-9]+" releases "${changelog_text}")
   set(debian_changelog "")
   list(LENGTH releases hour)
   foreach(release IN LISTS releases)
     math(EXPR hour "${hour} - 1")
-    string(REGEX MATCH "\\[([0-9.]+)\\] - ([0-9]+)-([0-9]+)-([0-9]+)" _ "${release}")
+    string(REGEX MATCH "## ([0-9.]+) - ([0-9]+)-([0-9]+)-([0-9]+)" _ "${release}")
     set(release_version ${CMAKE_MATCH_1})
     kestrilon_rfc2822_date(release_date ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4}
       ${hour})

@@ -3,9 +3,11 @@
 // (-V), --line-number (-n) and --check mean anything; every other argument is ignored, since
 // callers pass arguments and rely on that.
 
+#include <span>
 #include <string_view>
 
 #include "streams/process.h"
+#include "support/exit_status.h"
 #include "translator/line_loop.h"
 
 #ifndef KESTRILON_VERSION
@@ -86,28 +88,35 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kVersion = "kestrilon " KESTRILON_VERSION "\n";
 
+// Writes the text that --help or --version asks for; the status the run then ends with.
+int print_text(kestrilon::streams::StandardStreams& process,
+               std::span<const std::string_view> pieces) {
+  const auto written = kestrilon::translator::write_to_output(process, pieces);
+  return written ? kestrilon::kExitSuccess : kestrilon::translator::exit_status(written.error());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   namespace streams = kestrilon::streams;
   namespace translator = kestrilon::translator;
   streams::StandardStreams& process = streams::process_streams();
-  translator::LoopEnd end = translator::LoopEnd::InputEnded;
+  int status = kestrilon::kExitSuccess;
   const Arguments given = arguments(argc, argv);
   switch (given.request) {
     case Request::Run:
-      end = translator::run_line_loop(process, given.options);
+      status = translator::exit_status(translator::run_line_loop(process, given.options));
       break;
     case Request::Help: {
       const std::string_view pieces[] = {kUsage, "\n", kWhereToRead};
-      end = translator::write_to_output(process, pieces);
+      status = print_text(process, pieces);
       break;
     }
     case Request::Version: {
       const std::string_view pieces[] = {kVersion};
-      end = translator::write_to_output(process, pieces);
+      status = print_text(process, pieces);
       break;
     }
   }
-  streams::end_process(process, translator::exit_status(end));
+  streams::end_process(process, status);
 }

@@ -6,7 +6,7 @@
 //
 // Where it differs from kestrilon: only ASCII white space is trimmed from the ends of a line, and
 // simdjson's own acceptance decides the rest; the parser's depth limit is kestrilon's 127 open
-// arrays and objects (see kMaxDepth). simdjson 3.0.1's DOM parser refuses an integer beyond the
+// arrays and objects (see kDomMaxDepth). simdjson 3.0.1's DOM parser refuses an integer beyond the
 // 64-bit range, which kestrilon reads as a double: a line it refuses with NUMBER_ERROR is read
 // again by the On-Demand peer's walk, which takes such integers as doubles, so that both give the
 // same records. That costs the refused part of such a line once more.
@@ -17,47 +17,27 @@
 #include <string>
 #include <string_view>
 
+#include "dom_event.h"
 #include "line_input.h"
 #include "ondemand_walk.h"
 #include "peer_records.h"
 
 namespace {
 
+using kestrilon::bench::find_event;
 using kestrilon::bench::for_each_trimmed_line;
+using kestrilon::bench::kDomMaxDepth;
 using kestrilon::bench::kReadBlock;
 using kestrilon::bench::write_event_records;
 using kestrilon::bench::write_notice;
 namespace dom = simdjson::dom;
 namespace ondemand_walk = kestrilon::bench::ondemand_walk;
 
-// kestrilon's limit of 127 open arrays and objects. The DOM parser counts a scalar inside the
-// innermost container as one level more, so its limit is one higher; it then lets through 128
-// containers nested around nothing, which kestrilon refuses.
-constexpr std::size_t kMaxDepth = 128;
-
-// The envelope of an event record: the last `type` is the string "event" and the last `envelope`
-// is a string. False for every other document.
-bool find_event(dom::element document, std::string_view& envelope) {
-  dom::object object;
-  if (document.get_object().get(object)) return false;
-  bool type_is_event = false;
-  bool envelope_is_string = false;
-  for (dom::key_value_pair member : object) {
-    if (member.key == "type") {
-      std::string_view type;
-      type_is_event = !member.value.get_string().get(type) && type == "event";
-    } else if (member.key == "envelope") {
-      envelope_is_string = !member.value.get_string().get(envelope);
-    }
-  }
-  return type_is_event && envelope_is_string;
-}
-
 }  // namespace
 
 int main() {
   dom::parser parser;
-  if (parser.allocate(kReadBlock, kMaxDepth)) return 1;
+  if (parser.allocate(kReadBlock, kDomMaxDepth)) return 1;
   simdjson::ondemand::parser fallback;
   std::string text_record;
   std::string notice;

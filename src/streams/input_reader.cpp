@@ -9,11 +9,11 @@
 
 namespace kestrilon::streams {
 
-Result<std::size_t, StreamError> InputReader::read_until_line_feed(LineBuffer& line) {
+Result<std::size_t, ReadFailure> InputReader::read_until_line_feed(LineBuffer& line) {
   if (pending_error_) {
     const StreamError error = *pending_error_;
     pending_error_.reset();
-    return Failure{error};
+    return Failure{ReadFailure{error, std::nullopt}};
   }
   const std::size_t start = line.size();
   std::optional<StreamError> read_error;
@@ -48,14 +48,14 @@ Result<std::size_t, StreamError> InputReader::read_until_line_feed(LineBuffer& l
   // Only this call's bytes are checked: a character split between two blocks is whole by now.
   // The bytes of an invalid line stay consumed, so a later call goes on after its line feed.
   if (!kernels::is_valid_utf8(line.view().substr(start))) {
-    ill_formed_offset_ = kernels::valid_utf8_length(line.view().substr(start));
+    const std::size_t ill_formed_offset = kernels::valid_utf8_length(line.view().substr(start));
     line.truncate(start);
     // The read error is the next call's answer: the caller may skip the invalid line and read
     // on, and must not then take the rest of the cut line for a line of its own.
     pending_error_ = read_error;
-    return Failure{StreamError::fixed(FixedError::InvalidUtf8)};
+    return Failure{ReadFailure{StreamError::fixed(FixedError::InvalidUtf8), ill_formed_offset}};
   }
-  if (read_error) return Failure{*read_error};
+  if (read_error) return Failure{ReadFailure{*read_error, std::nullopt}};
   return line.size() - start;
 }
 

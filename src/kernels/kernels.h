@@ -67,6 +67,11 @@ inline const char* find_non_digit(const char* p, const char* end) {
   return word::find_non_digit(p, end);
 }
 
+/// The last line feed in [begin, end), or nullptr: where the whole lines of a block end.
+inline const char* find_last_line_feed(const char* begin, const char* end) {
+  return word::find_last_line_feed(begin, end);
+}
+
 // Scans of a padded text: one that a byte they stop at ends (the grammar puts a zero byte there,
 // which is string-special and no digit), with kPaddedScanOverrun readable bytes after that byte.
 // They look at whole blocks and never at the end.

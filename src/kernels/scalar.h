@@ -60,6 +60,13 @@ inline const char* find_non_digit(const char* p, const char* end) {
   return p;
 }
 
+inline const char* find_last_line_feed(const char* begin, const char* end) {
+  while (end != begin) {
+    if (*--end == '\n') return end;
+  }
+  return nullptr;
+}
+
 // The scans of a padded text (see kernels.h): a byte that stops them ends it, so they need no end.
 
 inline const char* find_string_special_padded(const char* p) {

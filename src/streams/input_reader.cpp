@@ -9,54 +9,85 @@
 
 namespace kestrilon::streams {
 
-Result<std::size_t, StreamError> InputReader::read_until_line_feed(LineBuffer& line) {
+bool InputReader::read_block(std::optional<StreamError>& read_error) {
+  // What is held is the start of the next line: it moves to the front, and a block grown by a
+  // long line is given back once the line is done.
+  block_.drop_front(position_);
+  whole_end_ = 0;
+  checked_end_ = checked_end_ > position_ ? checked_end_ - position_ : 0;
+  position_ = 0;
+  block_.reserve_more(kInputBufferSize);
+  const std::size_t held = block_.size();
+  auto got = read_input_once(platform_, std::span<char>(block_.tail(), kInputBufferSize));
+  if (!got) {
+    read_error = got.error();
+    return false;
+  }
+  if (got.value() == 0) return false;
+  block_.commit(got.value());
+  // A block with no line feed (a part of a long line) is passed over at memchr's speed; in any
+  // other the last line feed is near the end, where the backward scan starts.
+  const void* first = std::memchr(block_.data() + held, '\n', got.value());
+  if (first != nullptr) {
+    const char* last = kernels::find_last_line_feed(static_cast<const char*>(first), block_.tail());
+    whole_end_ = static_cast<std::size_t>(last - block_.data()) + 1;
+    // One check for all the lines of this read; a line that started in the last one is whole
+    // now and is checked with them.
+    if (kernels::is_valid_utf8(std::string_view(block_.data(), whole_end_))) {
+      checked_end_ = whole_end_;
+    }
+  }
+  return true;
+}
+
+Result<std::span<char>, StreamError> InputReader::hand_over(std::size_t begin, std::size_t end) {
+  position_ = end;
+  const std::string_view bytes(block_.data() + begin, end - begin);
+  // The bytes of an invalid line stay consumed, so the next call goes on after it.
+  if (end > checked_end_ && !kernels::is_valid_utf8(bytes)) {
+    ill_formed_offset_ = kernels::valid_utf8_length(bytes);
+    return Failure{StreamError::fixed(FixedError::InvalidUtf8)};
+  }
+  std::memcpy(lent_.data(), block_.data() + end, kLinePadding);
+  lent_at_ = end;
+  return std::span<char>(block_.data() + begin, end - begin);
+}
+
+Result<std::span<char>, StreamError> InputReader::read_until_line_feed() {
+  if (lent_at_) {
+    std::memcpy(block_.data() + *lent_at_, lent_.data(), kLinePadding);
+    lent_at_.reset();
+  }
   if (pending_error_) {
     const StreamError error = *pending_error_;
     pending_error_.reset();
     return Failure{error};
   }
-  const std::size_t start = line.size();
   std::optional<StreamError> read_error;
-
   for (;;) {
-    // Refill only once the block is used up: what is left of it after the last line feed is the
-    // start of this line.
-    if (position_ == filled_) {
-      position_ = 0;
-      filled_ = 0;
-      auto got = read_input_once(platform_, buffer_);
-      if (!got) {
-        read_error = got.error();
-        break;
-      }
-      if (got.value() == 0) break;
-      filled_ = got.value();
+    if (position_ < whole_end_) {
+      const void* found = std::memchr(block_.data() + position_, '\n', whole_end_ - position_);
+      const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - block_.data());
+      return hand_over(position_, end + 1);
     }
-    const char* available = buffer_.data() + position_;
-    const std::size_t count = filled_ - position_;
-    const void* found = std::memchr(available, '\n', count);
-    if (found != nullptr) {
-      const auto taken = static_cast<std::size_t>(static_cast<const char*>(found) - available) + 1;
-      line.append(std::string_view(available, taken));
-      position_ += taken;
-      break;
-    }
-    line.append(std::string_view(available, count));
-    position_ = filled_;
+    if (!read_block(read_error)) break;
   }
-
-  // Only this call's bytes are checked: a character split between two blocks is whole by now.
-  // The bytes of an invalid line stay consumed, so a later call goes on after its line feed.
-  if (!kernels::is_valid_utf8(line.view().substr(start))) {
-    ill_formed_offset_ = kernels::valid_utf8_length(line.view().substr(start));
-    line.truncate(start);
+  // The end of input or a read error: what is held is a last line without a line feed.
+  const std::size_t begin = position_;
+  const std::size_t end = block_.size();
+  if (begin == end) {
+    if (read_error) return Failure{*read_error};
+    return std::span<char>();
+  }
+  auto line = hand_over(begin, end);
+  if (!line) {
     // The read error is the next call's answer: the caller may skip the invalid line and read
     // on, and must not then take the rest of the cut line for a line of its own.
     pending_error_ = read_error;
-    return Failure{StreamError::fixed(FixedError::InvalidUtf8)};
+    return line;
   }
   if (read_error) return Failure{*read_error};
-  return line.size() - start;
+  return line;
 }
 
 }  // namespace kestrilon::streams

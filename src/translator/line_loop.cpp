@@ -52,11 +52,12 @@ Result<Done, StreamError> write_record_line(streams::OutputWriter& out, const Re
 }
 
 // The trimmed text of `line`, as a part of the line that the reader may write to, padded by the
-// line's own padding: it decodes the event members in place, and ends the text in the padding.
-json::PaddedText trimmed_text(streams::LineBuffer& line) {
-  static_assert(streams::LineBuffer::kPadding >= json::kTextPadding);
-  const std::string_view trimmed = trim_white_space(line.view());
-  return {{line.data() + (trimmed.data() - line.view().data()), trimmed.size()}};
+// padding the input reader lends after each line: it decodes the event members in place, and
+// ends the text in the padding.
+json::PaddedText trimmed_text(std::span<char> line) {
+  static_assert(streams::InputReader::kLinePadding >= json::kTextPadding);
+  const std::string_view trimmed = trim_white_space(std::string_view(line.data(), line.size()));
+  return {{line.data() + (trimmed.data() - line.data()), trimmed.size()}};
 }
 
 // How a run goes on once reading a line failed: with the next line after a line that is not text,
@@ -122,17 +123,16 @@ int exit_status(LoopEnd end) {
   return kExitNoticeFailed;
 }
 
-Result<bool, StreamError> read_input_line(streams::InputReader& input, streams::LineBuffer& line) {
-  line.clear();
-  auto appended = input.read_until_line_feed(line);
-  if (!appended) return Failure{appended.error()};
-  if (appended.value() == 0) return false;
-  std::string_view bytes = line.view();
-  if (bytes.back() == '\n') {
-    bool carriage_return = bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r';
-    line.truncate(bytes.size() - (carriage_return ? 2 : 1));
+Result<std::optional<std::span<char>>, StreamError> read_input_line(streams::InputReader& input) {
+  auto got = input.read_until_line_feed();
+  if (!got) return Failure{got.error()};
+  std::span<char> line = got.value();
+  if (line.empty()) return std::optional<std::span<char>>();
+  if (line.back() == '\n') {
+    const bool carriage_return = line.size() >= 2 && line[line.size() - 2] == '\r';
+    line = line.first(line.size() - (carriage_return ? 2 : 1));
   }
-  return true;
+  return std::optional(line);
 }
 
 Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& err,
@@ -150,7 +150,6 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
   streams::ErrorWriter& err = streams.error();
   const EventMapping& mapping = event_mapping();
   const bool number_lines = options.number_lines || options.check_only;
-  streams::LineBuffer line;
   RecordReader reader;
   streams::LineBuffer rendered;
   // Every line read counts, the blank ones and those that are not text too.
@@ -158,7 +157,7 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
   bool refused = false;
 
   for (;;) {
-    auto got = read_input_line(input, line);
+    auto got = read_input_line(input);
     if (!got) {
       const bool skips_line = got.error().kind() == StreamErrorKind::InvalidData;
       line_number += skips_line ? 1 : 0;
@@ -172,6 +171,7 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
       return options.check_only && refused ? LoopEnd::LinesRefused : LoopEnd::InputEnded;
     }
     ++line_number;
+    const std::span<char> line = *got.value();
 
     const json::PaddedText trimmed = trimmed_text(line);
     if (trimmed.text.empty()) continue;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -50,11 +51,12 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
 LoopEnd write_to_output(streams::StandardStreams& streams,
                         std::span<const std::string_view> pieces);
 
-/// Reads the next input line into `line` (emptied first), without its line feed and the one
-/// carriage return directly before it. Returns true for a line, false at the end of input, or the
+/// Reads the next input line: a view into the input reader's block, without its line feed and the
+/// one carriage return directly before it, which the caller may change, along with the reader's
+/// padding after it, until the next read. Returns the line, nothing at the end of input, or the
 /// stream error (an input line that is not UTF-8 included).
-Result<bool, streams::StreamError> read_input_line(streams::InputReader& input,
-                                                   streams::LineBuffer& line);
+Result<std::optional<std::span<char>>, streams::StreamError> read_input_line(
+    streams::InputReader& input);
 
 /// Writes the notice "kestrilon: skipping unparseable line: <error text>" and a line feed.
 Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& err,

@@ -200,5 +200,26 @@ TEST(Kernels, DigitScanAgreesWithScalarTwin) {
   }
 }
 
+// A line feed at every place before and after the 8-byte edges, with a second one further on or
+// none, among bytes that differ from it by one bit or by a carry (0x0B, 0x09, 0x8A, 0x0A + 0x100).
+TEST(Kernels, LastLineFeedAgreesWithScalarTwin) {
+  constexpr char kNear[] = {'\x0b', '\x09', '\x8a', '\x0e', '\x02', 'a', '\xff', '\x00'};
+  for (std::size_t length = 0; length <= kLongest; ++length) {
+    std::string text(length, 'a');
+    for (std::size_t i = 0; i < length; ++i) text[i] = kNear[i % std::size(kNear)];
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (std::size_t second = at; second <= length; second += 5) {
+        std::string probe = text;
+        if (at < length) probe[at] = '\n';
+        if (second < length && second != at) probe[second] = '\n';
+        ExactCopy copy(probe);
+        ASSERT_EQ(find_last_line_feed(copy.begin(), copy.end()),
+                  scalar::find_last_line_feed(copy.begin(), copy.end()))
+            << "find_last_line_feed on " << printable(probe);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrilon::kernels

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,24 +32,17 @@ class ReaderHarness {
     }
   }
 
-  // Reads one line onto a buffer that already holds a prefix, which must survive every call and
-  // be all that is left after invalid UTF-8. Gives the line's bytes, "<end>", or "<" and the
-  // error's text ">".
+  // Reads one line and writes over it and the padding after it, as the line loop's reader does,
+  // which must not change any later line. Gives the line's bytes, "<end>", or "<" and the error's
+  // text ">".
   std::string read_one() {
-    constexpr std::string_view kPrefix = "held:";
-    line_.clear();
-    line_.append(kPrefix);
-    auto got = reader_.read_until_line_feed(line_);
-    EXPECT_EQ(line_.view().substr(0, kPrefix.size()), kPrefix);
-    if (!got) {
-      if (got.error() == StreamError::fixed(FixedError::InvalidUtf8)) {
-        EXPECT_EQ(line_.view(), kPrefix);
-      }
-      return "<" + to_text(got.error(), platform_) + ">";
-    }
-    EXPECT_EQ(got.value(), line_.size() - kPrefix.size());
-    if (got.value() == 0) return "<end>";
-    return std::string(line_.view().substr(kPrefix.size()));
+    auto got = reader_.read_until_line_feed();
+    if (!got) return "<" + to_text(got.error(), platform_) + ">";
+    const std::span<char> line = got.value();
+    if (line.empty()) return "<end>";
+    std::string bytes(line.data(), line.size());
+    std::memset(line.data(), '#', line.size() + InputReader::kLinePadding);
+    return bytes;
   }
 
   // Reads until the first end of input (at most `limit` calls), collecting each outcome.
@@ -67,7 +62,6 @@ class ReaderHarness {
  private:
   FakePlatform platform_;
   InputReader reader_{platform_};
-  LineBuffer line_;
 };
 
 using Outcomes = std::vector<std::string>;

@@ -20,9 +20,6 @@ constexpr char flattened(char c) {
   return c == '\r' || c == '\n' ? ' ' : c;
 }
 
-/// The bytes that string_special_mask looks at together.
-inline constexpr std::size_t kSpecialMaskBlock = 16;
-
 /// How many bytes past the byte it stops at a scan of a padded text may read: the rest of the
 /// block it finds that byte in.
 inline constexpr std::size_t kPaddedScanOverrun = 15;
@@ -36,14 +33,6 @@ namespace scalar {
 inline const char* find_string_special(const char* p, const char* end) {
   while (p != end && !is_string_special(*p)) ++p;
   return p;
-}
-
-inline std::uint32_t string_special_mask(const char* block) {
-  std::uint32_t mask = 0;
-  for (std::size_t i = 0; i < kSpecialMaskBlock; ++i) {
-    if (is_string_special(block[i])) mask |= std::uint32_t{1} << i;
-  }
-  return mask;
 }
 
 inline const char* move_plain_run_back(const char* p, const char* end, char* out) {

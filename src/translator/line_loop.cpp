@@ -188,7 +188,7 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
     }
     if (!read.value() || options.check_only) continue;
 
-    // The reader has flattened the envelope's line breaks already.
+    // The reader has written the envelope in the text record's form already.
     auto written = mapping.emit(*read.value(), rendered, [&](const auto& record) {
       return write_record_line(output, record);
     });

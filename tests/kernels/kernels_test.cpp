@@ -59,7 +59,7 @@ struct ExactCopy {
   std::size_t size;
 };
 
-// The scans and the mask, on one text, against their twins.
+// The scans, on one text, against their twins.
 void expect_scans_agree(std::string_view text) {
   ExactCopy copy(text);
   const std::size_t expected = static_cast<std::size_t>(
@@ -67,13 +67,6 @@ void expect_scans_agree(std::string_view text) {
   ASSERT_EQ(static_cast<std::size_t>(find_string_special(copy.begin(), copy.end()) - copy.begin()),
             expected)
       << kVectorName << " find_string_special on " << printable(text);
-
-  // The mask of every block in the text, so that each byte is seen at every place of a block.
-  for (std::size_t at = 0; at + kSpecialMaskBlock <= text.size(); ++at) {
-    ASSERT_EQ(string_special_mask(copy.begin() + at),
-              scalar::string_special_mask(copy.begin() + at))
-        << kVectorName << " string_special_mask at " << at << " on " << printable(text);
-  }
 
   // Moved back by several distances within one text, the bytes before the run standing for a
   // decoded string: the whole text must come out as the byte loop leaves it.

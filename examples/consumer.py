@@ -23,6 +23,7 @@ passed over up to the next key record, which begins the next event.
 """
 
 import json
+import os
 import sys
 
 
@@ -71,9 +72,8 @@ def main():
         status = 1
         expected = None
 
-    # readline, not iteration over a file object that reads ahead: each record is handled as
-    # soon as its line feed arrives.
-    for number, line in enumerate(iter(sys.stdin.buffer.readline, b""), 1):
+    def handle(number, line):
+        nonlocal expected
         try:
             record = json.loads(line.decode("utf-8"))
         except (UnicodeDecodeError, json.JSONDecodeError) as error:
@@ -83,16 +83,28 @@ def main():
         done = action(record)
         if done is None:
             report(number, why, line)
-            continue
+            return
         name, what = done
         if expected is None and name != ORDER[0]:
-            continue
+            return
         if expected is not None and name != ORDER[expected]:
             report(number, "out of order: the %s record should come here" % ORDER[expected], line)
             if name != ORDER[0]:
-                continue
+                return
         print(what, flush=True)
         expected = (ORDER.index(name) + 1) % len(ORDER)
+
+    try:
+        # readline, not iteration over a file object that reads ahead: each record is handled as
+        # soon as its line feed arrives.
+        for number, line in enumerate(iter(sys.stdin.buffer.readline, b""), 1):
+            handle(number, line)
+    except BrokenPipeError:
+        # The reader of the actions went away (`... | head -3`): end quietly, as kestrilon does,
+        # with the status of what was read. Python would meet the broken pipe again when it
+        # flushes standard output at exit, so that now leads nowhere.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        sys.exit(status)
     if expected:
         print("consumer: the input ended inside an event, before its %s record" %
               ORDER[expected], file=sys.stderr)

@@ -3,9 +3,11 @@
 // (-V), --line-number (-n) and --check mean anything; every other argument is ignored, since
 // callers pass arguments and rely on that.
 
+#include <span>
 #include <string_view>
 
 #include "streams/process.h"
+#include "support/exit_status.h"
 #include "translator/line_loop.h"
 
 #ifndef KESTRILON_VERSION
@@ -50,14 +52,22 @@ Arguments arguments(int argc, char** argv) {
 #define KESTRILON_HELP_SLASH ""
 #endif
 
-#ifdef _WIN32
+// Where the manual and the documents are, as the package this build makes lays them out: the
+// Windows ZIP and a tarball hold them beside the program; a Debian package, or an install under
+// a prefix, in the documents folder that the build names as KESTRILON_HELP_DOCDIR.
+#if defined(_WIN32)
 constexpr std::string_view kWhereToRead =
-    "The protocol for producers and consumers: docs\\protocol.md beside kestrilon.exe;\n"
-    "how to run it from cmd and PowerShell: README.txt beside it.\n";
+    "README.txt beside kestrilon.exe says how to run it from cmd and PowerShell;\n"
+    "docs\\protocol.md there is for those who write producers and consumers.\n";
+#elif defined(KESTRILON_HELP_DOCDIR)
+constexpr std::string_view kWhereToRead =
+    "Manual: man kestrilon. README.md and docs/protocol.md (for producers and\n"
+    "consumers) are in " KESTRILON_HELP_DOCDIR "/.\n";
 #else
 constexpr std::string_view kWhereToRead =
-    "Manual: man kestrilon. The protocol for producers and consumers:\n"
-    "docs/protocol.md (installed in /usr/share/doc/kestrilon/docs/).\n";
+    "Manual: kestrilon.1 in the folder the tarball unpacked into, read with\n"
+    "man ./kestrilon.1 there; README.md and docs/protocol.md (for producers and\n"
+    "consumers) are beside it.\n";
 #endif
 
 constexpr std::string_view kUsage =
@@ -86,28 +96,35 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kVersion = "kestrilon " KESTRILON_VERSION "\n";
 
+// Writes the text that --help or --version asks for; the status the run then ends with.
+int print_text(kestrilon::streams::StandardStreams& process,
+               std::span<const std::string_view> pieces) {
+  const auto written = kestrilon::translator::write_to_output(process, pieces);
+  return written ? kestrilon::kExitSuccess : kestrilon::translator::exit_status(written.error());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   namespace streams = kestrilon::streams;
   namespace translator = kestrilon::translator;
   streams::StandardStreams& process = streams::process_streams();
-  translator::LoopEnd end = translator::LoopEnd::InputEnded;
+  int status = kestrilon::kExitSuccess;
   const Arguments given = arguments(argc, argv);
   switch (given.request) {
     case Request::Run:
-      end = translator::run_line_loop(process, given.options);
+      status = translator::exit_status(translator::run_line_loop(process, given.options));
       break;
     case Request::Help: {
       const std::string_view pieces[] = {kUsage, "\n", kWhereToRead};
-      end = translator::write_to_output(process, pieces);
+      status = print_text(process, pieces);
       break;
     }
     case Request::Version: {
       const std::string_view pieces[] = {kVersion};
-      end = translator::write_to_output(process, pieces);
+      status = print_text(process, pieces);
       break;
     }
   }
-  streams::end_process(process, translator::exit_status(end));
+  streams::end_process(process, status);
 }

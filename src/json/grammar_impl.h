@@ -1,6 +1,6 @@
-// The rules of the grammar that json/grammar.h states the contract of: how each kind of value is
-// read, where each failure is reported, and the fast paths for compact text. Included by that
-// header, since every reader that brings its own handler instantiates them.
+// The rules of the grammar that json/grammar_contract.h states the contract of: how each kind of
+// value is read, where each failure is reported, and the fast paths for compact text. Brought in
+// by json/grammar.h, since every reader that brings its own handler instantiates them.
 #pragma once
 
 #include <cassert>
@@ -14,8 +14,8 @@
 #include <system_error>
 #include <type_traits>
 
-#include "json/grammar.h"
 #include "json/grammar_bytes.h"
+#include "json/grammar_contract.h"
 #include "json/grammar_output.h"
 #include "json/parse_error.h"
 #include "kernels/kernels.h"

@@ -1,7 +1,7 @@
 // Where the grammar puts the decoded bytes of a string while it reads it: one kind of output for
-// each kind of sink that json/grammar.h lets a handler give. No output is ever null: a string that
-// its handler does not keep is read into a DiscardedOutput, whatever kind of sink it would have
-// had. Included by json/grammar_impl.h.
+// each kind of sink that json/grammar_contract.h lets a handler give. No output is ever null: a
+// string that its handler does not keep is read into a DiscardedOutput, whatever kind of sink it
+// would have had. Included by json/grammar_impl.h.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <string>
 #include <type_traits>
 
-#include "json/grammar.h"
+#include "json/grammar_contract.h"
 #include "support/unicode.h"
 
 namespace kestrilon::json::grammar_detail {

@@ -17,6 +17,20 @@ namespace kestrilon::streams {
 /// units, 12288 bytes, so a console fills only part of it.
 inline constexpr std::size_t kInputBufferSize = std::size_t{1} << 16;
 
+/// Why read_until_line_feed gave no line: the stream's error and, for a line that is not UTF-8,
+/// where in it the fault shows.
+struct ReadFailure {
+  StreamError error;
+  /// For a line whose bytes are not UTF-8: where its first ill-formed sequence starts among them,
+  /// counted from 0. A console line with an unpaired surrogate, read as UTF-16, has no byte
+  /// offset, and no other failure has one.
+  std::optional<std::size_t> ill_formed_offset;
+
+  /// A line that is not text is consumed whole and passed over; reading may go on after it. Every
+  /// other failure ends the reading.
+  bool skips_line() const { return error.kind() == StreamErrorKind::InvalidData; }
+};
+
 /// The one reader of standard input. Reads a block, hands over each whole line where it lies in
 /// the block, and reads again only once no whole line is left: a line that arrives alone is
 /// handed over at once, and the reader is never more than one block ahead of its caller. The part
@@ -35,14 +49,12 @@ class InputReader {
   /// The input's bytes up to and including the next line feed, or up to the end of input: a view
   /// into the reader's block, valid UTF-8, which the caller may change, along with the
   /// kLinePadding bytes after it, until the next call. Empty at the end of input. A line that is
-  /// not UTF-8 is consumed and fails with FixedError::InvalidUtf8, which wins over a read error
-  /// met on the same line; that read error is then the result of the next call. The bytes of a
+  /// not UTF-8 is consumed and fails with FixedError::InvalidUtf8 and the offset of its first
+  /// ill-formed byte, which wins over a read error met on the same line; that read error is then
+  /// the result of the next call. The bytes of a
   /// line cut short by any other read error are consumed with it. End of file, a broken pipe and
   /// an invalid handle read as end of input; interrupted reads are repeated.
-  Result<std::span<char>, StreamError> read_until_line_feed();
-  /// After a read_until_line_feed that failed with FixedError::InvalidUtf8: where in the bytes it
-  /// read the first ill-formed sequence starts, counted from 0.
-  std::size_t ill_formed_offset() const { return ill_formed_offset_; }
+  Result<std::span<char>, ReadFailure> read_until_line_feed();
 
  private:
   // One read into the free room after the held bytes; false with the error in `read_error`, or
@@ -50,7 +62,7 @@ class InputReader {
   bool read_block(std::optional<StreamError>& read_error);
   // Hands over the line [begin, end) of the block, checking its UTF-8 unless the block check
   // covered it.
-  Result<std::span<char>, StreamError> hand_over(std::size_t begin, std::size_t end);
+  Result<std::span<char>, ReadFailure> hand_over(std::size_t begin, std::size_t end);
 
   Platform& platform_;
   // The bytes read and not yet handed over start at position_; a whole line ends at or before
@@ -65,7 +77,6 @@ class InputReader {
   std::array<char, kLinePadding> lent_{};
   std::optional<std::size_t> lent_at_;
   std::optional<StreamError> pending_error_;
-  std::size_t ill_formed_offset_ = 0;
 };
 
 }  // namespace kestrilon::streams

@@ -41,6 +41,10 @@ class Platform {
   virtual std::string error_message(std::int32_t code) const = 0;
 };
 
+/// The text form of `error`: a fixed error's message, or the platform's message for its code in
+/// the form that platform_error_text gives it.
+std::string to_text(const StreamError& error, const Platform& platform);
+
 /// The platform of the running process (POSIX or Win32, chosen at build time), made on first use.
 /// Making it sets the process up for the stream rules (on POSIX, SIGPIPE and SIGXFSZ are ignored).
 Platform& system_platform();

@@ -1,9 +1,7 @@
 #include "streams/stream_error.h"
 
 #include <charconv>
-#include <string_view>
-
-#include "streams/platform.h"
+#include <string>
 
 namespace kestrilon::streams {
 namespace {
@@ -59,17 +57,14 @@ StreamErrorKind kind_of(FixedError error) {
   return fixed_entry(error).kind;
 }
 
-std::string to_text(const StreamError& error, const Platform& platform) {
-  if (error.is_fixed()) return message(error.fixed_error());
-
+std::string platform_error_text(std::string text, std::int32_t code) {
   // Platform messages often end in a line break (Windows ends them in CR LF).
-  std::string text = platform.error_message(error.code());
   std::size_t kept = text.size();
   while (kept > 0 && is_white_space(text[kept - 1])) --kept;
   text.resize(kept);
 
   char digits[16];
-  const auto converted = std::to_chars(digits, digits + sizeof digits, error.code());
+  const auto converted = std::to_chars(digits, digits + sizeof digits, code);
   text += " (os error ";
   text.append(digits, converted.ptr);
   text += ')';

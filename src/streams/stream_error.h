@@ -6,8 +6,6 @@
 
 namespace kestrilon::streams {
 
-class Platform;
-
 /// The classes of stream failure that change what the program does.
 enum class StreamErrorKind {
   Other,          ///< Any platform failure without a class of its own.
@@ -64,8 +62,9 @@ class StreamError {
   FixedError fixed_;
 };
 
-/// The text form of `error`: a fixed error's message, or the platform's message for the code with
-/// trailing white space removed, then " (os error <code>)".
-std::string to_text(const StreamError& error, const Platform& platform);
+/// The text form of a failure that the platform reported with `code`, from `text`, the
+/// platform's own words for it: those with trailing white space removed, then " (os error <code>)".
+/// The platform's to_text (streams/platform.h) hands them over, so the failure needs no platform.
+std::string platform_error_text(std::string text, std::int32_t code);
 
 }  // namespace kestrilon::streams

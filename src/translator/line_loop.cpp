@@ -1,14 +1,12 @@
 #include "translator/line_loop.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 
-#include "support/exit_status.h"
 #include "translator/action_records.h"
+#include "translator/notices.h"
 #include "translator/record_reader.h"
 #include "translator/trim.h"
 
@@ -16,32 +14,6 @@ namespace kestrilon::translator {
 namespace {
 
 using streams::StreamError;
-using streams::StreamErrorKind;
-
-constexpr std::string_view kUnparseablePrefix = "kestrilon: skipping unparseable line: ";
-constexpr std::string_view kReadFailurePrefix = "kestrilon: error reading input: ";
-constexpr std::string_view kWriteFailurePrefix = "kestrilon: error writing output: ";
-
-// One notice: a prefix, the text form of a stream error, where in the input it was met if that is
-// to be named, a line feed.
-Result<Done, streams::FatalStop> report_stream_error(
-    streams::ErrorWriter& err, std::string_view prefix, const StreamError& error,
-    std::span<const std::string_view> position = {}) {
-  std::string text = streams::to_text(error, err.platform());
-  std::array<std::string_view, 7> pieces{prefix, text};
-  std::size_t count = 2;
-  for (const std::string_view piece : position) pieces[count++] = piece;
-  pieces[count++] = "\n";
-  return streams::print_to_stderr(err, std::span<const std::string_view>(pieces).first(count));
-}
-
-// How a run ends once writing the output failed: quietly when the reader went away, after a
-// notice otherwise.
-LoopEnd end_after_write_failure(streams::ErrorWriter& err, const StreamError& error) {
-  if (error.kind() == StreamErrorKind::BrokenPipe) return LoopEnd::OutputClosed;
-  if (!report_stream_error(err, kWriteFailurePrefix, error)) return LoopEnd::NoticeFailed;
-  return LoopEnd::WriteFailed;
-}
 
 // Writes one record line and flushes the output.
 template <streams::LineSource Record>
@@ -60,70 +32,22 @@ json::PaddedText trimmed_text(std::span<char> line) {
   return {{line.data() + (trimmed.data() - line.data()), trimmed.size()}};
 }
 
-// How a run goes on once reading a line failed: with the next line after a line that is not text,
-// which is skipped like any unparseable line; otherwise it ends. With numbered lines, the notice
-// of a line that is not UTF-8 names where its first ill-formed byte stands in it; a console line
-// with a lone surrogate, read as UTF-16, has no byte column, and its notice names the line alone.
-std::optional<LoopEnd> end_after_read_failure(streams::ErrorWriter& err, const StreamError& error,
-                                              const streams::InputReader& input,
-                                              std::optional<std::uint64_t> line_number) {
-  const bool skip_line = error.kind() == StreamErrorKind::InvalidData;
-  json::ParseErrorTextBuffer buffer;
-  std::span<const std::string_view> position;
-  std::array<std::string_view, 4> pieces{};
-  if (skip_line && line_number) {
-    const bool has_column = error == StreamError::fixed(streams::FixedError::InvalidUtf8);
-    pieces = json::position_pieces(*line_number, input.ill_formed_offset() + 1, buffer);
-    position = std::span<const std::string_view>(pieces).first(has_column ? 4 : 2);
-  }
-  if (!report_stream_error(err, skip_line ? kUnparseablePrefix : kReadFailurePrefix, error,
-                           position)) {
-    return LoopEnd::NoticeFailed;
-  }
-  if (skip_line) return std::nullopt;
-  return LoopEnd::ReadFailed;
-}
-
-// `error`, found in a line's trimmed text, as a position in the input: on line `line_number` (its
-// text holds no line feed, so the error is always on the text's line 1), at a column that counts
-// the `trimmed_lead` bytes trimming removed before the text.
-json::ParseError in_input_line(const json::ParseError& error, std::uint64_t line_number,
-                               std::size_t trimmed_lead) {
-  return {error.code, line_number + error.line - 1,
-          error.line == 1 ? error.column + trimmed_lead : error.column};
-}
-
 }  // namespace
 
-LoopEnd write_to_output(streams::StandardStreams& streams,
-                        std::span<const std::string_view> pieces) {
+Result<Done, LoopEnd> write_to_output(streams::StandardStreams& streams,
+                                      std::span<const std::string_view> pieces) {
   streams::OutputWriter& output = streams.output();
   for (std::string_view piece : pieces) {
     auto written = output.write_all(piece);
-    if (!written) return end_after_write_failure(streams.error(), written.error());
+    if (!written) return Failure{end_after_write_failure(streams.error(), written.error())};
   }
   auto flushed = output.flush();
-  if (!flushed) return end_after_write_failure(streams.error(), flushed.error());
-  return LoopEnd::InputEnded;
+  if (!flushed) return Failure{end_after_write_failure(streams.error(), flushed.error())};
+  return Done{};
 }
 
-int exit_status(LoopEnd end) {
-  switch (end) {
-    case LoopEnd::InputEnded:
-    case LoopEnd::OutputClosed:
-      return kExitSuccess;
-    case LoopEnd::ReadFailed:
-    case LoopEnd::WriteFailed:
-      return kExitStreamFailed;
-    case LoopEnd::LinesRefused:
-      return kExitLinesRefused;
-    case LoopEnd::NoticeFailed:
-      return kExitNoticeFailed;
-  }
-  return kExitNoticeFailed;
-}
-
-Result<std::optional<std::span<char>>, StreamError> read_input_line(streams::InputReader& input) {
+Result<std::optional<std::span<char>>, streams::ReadFailure> read_input_line(
+    streams::InputReader& input) {
   auto got = input.read_until_line_feed();
   if (!got) return Failure{got.error()};
   std::span<char> line = got.value();
@@ -133,15 +57,6 @@ Result<std::optional<std::span<char>>, StreamError> read_input_line(streams::Inp
     line = line.first(line.size() - (carriage_return ? 2 : 1));
   }
   return std::optional(line);
-}
-
-Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& err,
-                                                         const json::ParseError& error) {
-  json::ParseErrorTextBuffer buffer;
-  auto text = json::text_pieces(error, buffer);
-  const std::string_view pieces[] = {
-      kUnparseablePrefix, text[0], text[1], text[2], text[3], text[4], "\n"};
-  return streams::print_to_stderr(err, pieces);
 }
 
 LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options) {
@@ -155,16 +70,20 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
   // Every line read counts, the blank ones and those that are not text too.
   std::uint64_t line_number = 0;
   bool refused = false;
+  // The number a notice names its line by, when lines are numbered.
+  const auto numbered = [number_lines](std::uint64_t number) {
+    return number_lines ? std::optional(number) : std::nullopt;
+  };
 
   for (;;) {
     auto got = read_input_line(input);
     if (!got) {
-      const bool skips_line = got.error().kind() == StreamErrorKind::InvalidData;
-      line_number += skips_line ? 1 : 0;
-      refused = refused || skips_line;
-      const auto end = end_after_read_failure(
-          err, got.error(), input, number_lines ? std::optional(line_number) : std::nullopt);
-      if (end) return *end;
+      if (!got.error().skips_line()) return end_after_read_failure(err, got.error().error);
+      ++line_number;
+      refused = true;
+      if (!report_skipped_line(err, got.error(), numbered(line_number))) {
+        return LoopEnd::NoticeFailed;
+      }
       continue;
     }
     if (!got.value()) {
@@ -179,11 +98,10 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
     auto read = reader.read(trimmed);
     if (!read) {
       refused = true;
-      const json::ParseError shown =
-          number_lines ? in_input_line(read.error(), line_number,
-                                       static_cast<std::size_t>(trimmed.text.data() - line.data()))
-                       : read.error();
-      if (!report_unparseable_line(err, shown)) return LoopEnd::NoticeFailed;
+      const auto trimmed_lead = static_cast<std::size_t>(trimmed.text.data() - line.data());
+      if (!report_unparseable_line(err, read.error(), numbered(line_number), trimmed_lead)) {
+        return LoopEnd::NoticeFailed;
+      }
       continue;
     }
     if (!read.value() || options.check_only) continue;

@@ -5,14 +5,12 @@
 #include <string>
 
 #include "json/reader.h"
+#include "outcome.h"
 
 namespace kestrilon::json {
 namespace {
 
-std::string outcome(const std::string& text) {
-  auto result = parse_json(text);
-  return result ? std::string("accepted") : result.error().to_text();
-}
+using testing::outcome;
 
 TEST(Numbers, ClassifyAcceptedNumerals) {
   struct Row {

@@ -108,6 +108,22 @@ def golden(program):
     check(done.returncode == 0 and 'type "☃ naïve", then press Enter\n'.encode() in done.stdout,
           "the consumer writes UTF-8 whatever the platform's encoding", shown(done))
 
+    # Cut short, as `| head -3` does: the reader of the actions goes after three lines while far
+    # more records than a pipe holds are still to come. The consumer ends as kestrilon does.
+    with tempfile.TemporaryFile() as records:
+        records.write(example("sample.out") * 5000)
+        records.seek(0)
+        consumer = subprocess.Popen([sys.executable, os.path.join(EXAMPLES, "consumer.py")],
+                                    stdin=records, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE)
+        head = [consumer.stdout.readline() for _ in range(3)]
+        consumer.stdout.close()
+        errors = consumer.stderr.read()
+        status = consumer.wait()
+    check(status == 0 and not errors and head[0] == b"press ctrl+s\n",
+          "the consumer cut short after three lines ends quietly with status 0",
+          "status %d\n%s" % (status, errors.decode(errors="replace")))
+
 
 def load_producer():
     found = importlib.util.spec_from_file_location("producer", os.path.join(EXAMPLES, "producer.py"))

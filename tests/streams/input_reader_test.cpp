@@ -34,10 +34,18 @@ class ReaderHarness {
 
   // Reads one line and writes over it and the padding after it, as the line loop's reader does,
   // which must not change any later line. Gives the line's bytes, "<end>", or "<" and the error's
-  // text ">".
+  // text, then " at byte " and the offset of the first ill-formed byte if there is one, and ">".
   std::string read_one() {
     auto got = reader_.read_until_line_feed();
-    if (!got) return "<" + to_text(got.error(), platform_) + ">";
+    if (!got) {
+      const ReadFailure& failure = got.error();
+      const bool not_utf8 = failure.error == StreamError::fixed(FixedError::InvalidUtf8);
+      EXPECT_EQ(failure.ill_formed_offset.has_value(), not_utf8);
+      EXPECT_EQ(failure.skips_line(), not_utf8);
+      const std::string at =
+          not_utf8 ? " at byte " + std::to_string(*failure.ill_formed_offset) : "";
+      return "<" + to_text(failure.error, platform_) + at + ">";
+    }
     const std::span<char> line = got.value();
     if (line.empty()) return "<end>";
     std::string bytes(line.data(), line.size());
@@ -65,7 +73,10 @@ class ReaderHarness {
 };
 
 using Outcomes = std::vector<std::string>;
-const std::string kInvalid = "<stream did not contain valid UTF-8>";
+// Invalid UTF-8 whose first ill-formed byte is `offset` bytes into the line.
+std::string invalid_at(std::size_t offset) {
+  return "<stream did not contain valid UTF-8 at byte " + std::to_string(offset) + ">";
+}
 
 TEST(InputReader, GathersLinesAcrossReads) {
   struct Row {
@@ -93,13 +104,18 @@ TEST(InputReader, GathersLinesAcrossReads) {
       {"other errors are returned",
        {"par", no_space_error(), "tial\n"},
        {"<fake error 28 (os error 28)>", "tial\n", "<end>"}},
-      {"invalid line is consumed up to its line feed",
+      {"invalid line is consumed up to its line feed, its offset counted across reads",
        {"ok\n", "ba", "d\xff", "x\nnext\n"},
-       {"ok\n", kInvalid, "next\n", "<end>"}},
+       {"ok\n", invalid_at(3), "next\n", "<end>"}},
       {"invalid UTF-8 wins over a read error, which comes next",
        {"abc\xe2", no_space_error(), "z\n"},
-       {kInvalid, "<fake error 28 (os error 28)>", "z\n", "<end>"}},
-      {"last line ends inside a character", {"fine\nabc\xe2\x98"}, {"fine\n", kInvalid, "<end>"}},
+       {invalid_at(3), "<fake error 28 (os error 28)>", "z\n", "<end>"}},
+      {"last line ends inside a character",
+       {"fine\nabc\xe2\x98"},
+       {"fine\n", invalid_at(3), "<end>"}},
+      {"an ill-formed sequence is found where it starts",
+       {"\xc3\xa9\xe2\x98\x83\xf0\x9f\x98\x80\xed\xa0\x80\n", "\xff\n"},
+       {invalid_at(9), invalid_at(0), "<end>"}},
       {"a character split between reads is whole",
        {"\xe2", "\x98", "\x83\n"},
        {"\xe2\x98\x83\n", "<end>"}},
@@ -128,7 +144,7 @@ TEST(InputReader, HugeLineReadInBlocks) {
   h.script({huge + "next\n" + std::string(30000, 'i') + "\xff\n" + "after"});
   EXPECT_EQ(h.read_one(), huge);
   EXPECT_EQ(h.read_one(), "next\n");
-  EXPECT_EQ(h.read_one(), kInvalid);
+  EXPECT_EQ(h.read_one(), invalid_at(30000));
   EXPECT_EQ(h.read_one(), "after");
   EXPECT_EQ(h.read_one(), "<end>");
   for (const std::size_t request : h.platform().read_requests())

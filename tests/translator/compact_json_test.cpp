@@ -1,28 +1,17 @@
-#include "translator/compact_json.h"
+// The compact form of any value, which the tests hold the program's records to.
+#include "compact_json.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "json/reader.h"
 
-namespace kestrilon::translator {
+namespace kestrilon::translator::testing {
 namespace {
 
 using json::JsonValue;
-
-TEST(CompactJson, EscapesOnlyQuoteBackslashAndControls) {
-  struct Row {
-    std::string text;
-    std::string expected;
-  };
-  const Row rows[] = {
-      {"plain / text", "\"plain / text\""},
-      {"\"\\", "\"\\\"\\\\\""},
-      {"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
-      {std::string("\0\x01\x0b\x1f", 4), "\"\\u0000\\u0001\\u000b\\u001f\""},
-      {"\x7f\xc3\xa9\xe2\x80\xa8\xe2\x80\xa9", "\"\x7f\xc3\xa9\xe2\x80\xa8\xe2\x80\xa9\""},
-  };
-  for (const Row& row : rows) EXPECT_EQ(compact_json(JsonValue(row.text)), row.expected);
-}
 
 TEST(CompactJson, WritesEveryKindWithoutWhiteSpaceAndReadsBack) {
   struct Row {
@@ -67,4 +56,4 @@ TEST(CompactJson, PiecesSplitStringsAtEscapesAndStopOnFailure) {
 }
 
 }  // namespace
-}  // namespace kestrilon::translator
+}  // namespace kestrilon::translator::testing

@@ -10,7 +10,7 @@
 
 #include "json/value.h"
 #include "translator/action_records.h"
-#include "translator/compact_json.h"
+#include "compact_json.h"
 
 namespace kestrilon::translator::testing {
 

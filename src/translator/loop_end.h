@@ -1,0 +1,37 @@
+// How a run ends, and the exit status that each way of ending maps to.
+#pragma once
+
+#include "support/exit_status.h"
+
+namespace kestrilon::translator {
+
+/// How the line loop ended.
+enum class LoopEnd {
+  InputEnded,    ///< No byte could be read any more.
+  OutputClosed,  ///< The reader of the output went away (a broken pipe).
+  ReadFailed,    ///< Reading the input failed; the failure has been reported.
+  WriteFailed,   ///< Writing the output failed; the failure has been reported.
+  NoticeFailed,  ///< A notice could not be written; the fatal report has been made.
+  LinesRefused,  ///< Checking only: the input ended, and at least one line was refused.
+};
+
+/// The exit status for a way of ending (support/exit_status.h): kExitSuccess, kExitStreamFailed
+/// after a reported read or write failure, kExitLinesRefused when a check refused a line,
+/// kExitNoticeFailed after a failed notice.
+constexpr int exit_status(LoopEnd end) {
+  switch (end) {
+    case LoopEnd::InputEnded:
+    case LoopEnd::OutputClosed:
+      return kExitSuccess;
+    case LoopEnd::ReadFailed:
+    case LoopEnd::WriteFailed:
+      return kExitStreamFailed;
+    case LoopEnd::LinesRefused:
+      return kExitLinesRefused;
+    case LoopEnd::NoticeFailed:
+      return kExitNoticeFailed;
+  }
+  return kExitNoticeFailed;
+}
+
+}  // namespace kestrilon::translator

@@ -1,0 +1,107 @@
+#include "translator/notices.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "fake_platform.h"
+
+namespace kestrilon::translator {
+namespace {
+
+using json::ParseError;
+using json::ParseErrorCode;
+using streams::ErrorWriter;
+using streams::FakePlatform;
+using streams::FixedError;
+using streams::ReadFailure;
+using streams::StandardStream;
+using streams::StreamError;
+
+// Every kind of notice, and where each one points with and without numbered lines. Each row makes
+// one notice and says how the run goes on: "goes on" for a notice that lets it, else its ending.
+TEST(Notices, EachKindSaysWhatWentWrongAndWhere) {
+  const ReadFailure not_utf8{StreamError::fixed(FixedError::InvalidUtf8), 4};
+  const ReadFailure console_line{StreamError::fixed(FixedError::ConsoleInputSurrogate),
+                                 std::nullopt};
+  const auto goes_on = [](const Result<Done, streams::FatalStop>& printed) {
+    return std::string(printed ? "goes on" : "notice failed");
+  };
+  const auto ending = [](LoopEnd end) {
+    switch (end) {
+      case LoopEnd::OutputClosed:
+        return std::string("output closed");
+      case LoopEnd::ReadFailed:
+        return std::string("read failed");
+      case LoopEnd::WriteFailed:
+        return std::string("write failed");
+      case LoopEnd::NoticeFailed:
+        return std::string("notice failed");
+      default:
+        return std::string("other");
+    }
+  };
+  const std::string skipping = "kestrilon: skipping unparseable line: ";
+  struct Row {
+    const char* name;
+    std::function<std::string(ErrorWriter&)> notice;
+    std::string outcome;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"a refused line, in its trimmed text",
+       [&](ErrorWriter& err) {
+         return goes_on(
+             report_unparseable_line(err, ParseError{ParseErrorCode::CommaBeforeClose, 1, 4}));
+       },
+       "goes on", skipping + "trailing comma at line 1 column 4\n"},
+      {"a refused line, in the input line after the bytes trimming removed",
+       [&](ErrorWriter& err) {
+         return goes_on(report_unparseable_line(
+             err, ParseError{ParseErrorCode::CommaBeforeClose, 1, 4}, 7, 3));
+       },
+       "goes on", skipping + "trailing comma at line 7 column 7\n"},
+      {"a line that is not UTF-8, unnumbered",
+       [&](ErrorWriter& err) { return goes_on(report_skipped_line(err, not_utf8, std::nullopt)); },
+       "goes on", skipping + "stream did not contain valid UTF-8\n"},
+      {"a line that is not UTF-8, at its first ill-formed byte",
+       [&](ErrorWriter& err) { return goes_on(report_skipped_line(err, not_utf8, 2)); }, "goes on",
+       skipping + "stream did not contain valid UTF-8 at line 2 column 5\n"},
+      {"a console line has no byte column",
+       [&](ErrorWriter& err) { return goes_on(report_skipped_line(err, console_line, 3)); },
+       "goes on",
+       skipping + "Windows stdin in console mode does not support non-UTF-16 input; encountered "
+                  "unpaired surrogate at line 3\n"},
+      {"a read failure",
+       [&](ErrorWriter& err) {
+         return ending(end_after_read_failure(
+             err, StreamError::platform(21, streams::StreamErrorKind::Other)));
+       },
+       "read failed", "kestrilon: error reading input: Is a directory (os error 21)\n"},
+      {"a write failure",
+       [&](ErrorWriter& err) {
+         return ending(end_after_write_failure(err, StreamError::fixed(FixedError::WriteZero)));
+       },
+       "write failed", "kestrilon: error writing output: failed to write whole buffer\n"},
+      {"a reader of the output that went away gets no notice",
+       [&](ErrorWriter& err) {
+         return ending(end_after_write_failure(err, streams::broken_pipe_error()));
+       },
+       "output closed", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakePlatform platform;
+    platform.set_error_message(21, "Is a directory");
+    ErrorWriter err(platform);
+    EXPECT_EQ(row.notice(err), row.outcome);
+    EXPECT_EQ(platform.written(StandardStream::Error), row.err);
+    // Each notice goes out in one write.
+    EXPECT_LE(platform.write_calls(StandardStream::Error).size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace kestrilon::translator

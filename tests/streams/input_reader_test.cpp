@@ -119,6 +119,10 @@ TEST(InputReader, GathersLinesAcrossReads) {
       {"a character split between reads is whole",
        {"\xe2", "\x98", "\x83\n"},
        {"\xe2\x98\x83\n", "<end>"}},
+      {"one read's check fails: each of its lines is checked alone, the good ones handed over",
+       {"a\n\xc3\xa9\n\xe2\x82\nb\xff\n\xc3\xa9\nlast \xe2", "\x82\xac\n"},
+       {"a\n", "\xc3\xa9\n", invalid_at(0), invalid_at(1), "\xc3\xa9\n", "last \xe2\x82\xac\n",
+        "<end>"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

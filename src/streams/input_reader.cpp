@@ -1,5 +1,6 @@
 #include "streams/input_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -8,13 +9,21 @@
 #include "streams/platform_calls.h"
 
 namespace kestrilon::streams {
+namespace {
+
+// The lines of a block are checked as UTF-8 this many bytes at a time, whole lines each time: one
+// check serves many lines, and where it fails, only the lines of that part are checked one by one.
+constexpr std::size_t kCheckedPart = 16384;
+
+}  // namespace
 
 bool InputReader::read_block(std::optional<StreamError>& read_error) {
   // What is held is the start of the next line: it moves to the front, and a block grown by a
   // long line is given back once the line is done.
   block_.drop_front(position_);
   whole_end_ = 0;
-  checked_end_ = checked_end_ > position_ ? checked_end_ - position_ : 0;
+  checked_end_ = 0;
+  failed_part_end_ = 0;
   position_ = 0;
   block_.reserve_more(kInputBufferSize);
   const std::size_t held = block_.size();
@@ -31,20 +40,34 @@ bool InputReader::read_block(std::optional<StreamError>& read_error) {
   if (first != nullptr) {
     const char* last = kernels::find_last_line_feed(static_cast<const char*>(first), block_.tail());
     whole_end_ = static_cast<std::size_t>(last - block_.data()) + 1;
-    // One check for all the lines of this read; a line that started in the last one is whole
-    // now and is checked with them.
-    if (kernels::is_valid_utf8(std::string_view(block_.data(), whole_end_))) {
-      checked_end_ = whole_end_;
-    }
   }
   return true;
+}
+
+bool InputReader::is_text(std::size_t begin, std::size_t end) {
+  if (end > failed_part_end_ && end <= whole_end_) {
+    // A part from this line on: whole lines, up to the first line feed at least kCheckedPart bytes
+    // on, or to the last one read.
+    const std::size_t from = std::max(begin + kCheckedPart, end) - 1;
+    std::size_t part_end = whole_end_;
+    if (from < whole_end_) {
+      const void* found = std::memchr(block_.data() + from, '\n', whole_end_ - from);
+      part_end = static_cast<std::size_t>(static_cast<const char*>(found) - block_.data()) + 1;
+    }
+    if (kernels::is_valid_utf8(std::string_view(block_.data() + begin, part_end - begin))) {
+      checked_end_ = part_end;
+      return true;
+    }
+    failed_part_end_ = part_end;
+  }
+  return kernels::is_valid_utf8(std::string_view(block_.data() + begin, end - begin));
 }
 
 Result<std::span<char>, ReadFailure> InputReader::hand_over(std::size_t begin, std::size_t end) {
   position_ = end;
   const std::string_view bytes(block_.data() + begin, end - begin);
   // The bytes of an invalid line stay consumed, so the next call goes on after it.
-  if (end > checked_end_ && !kernels::is_valid_utf8(bytes)) {
+  if (end > checked_end_ && !is_text(begin, end)) {
     return Failure{ReadFailure{StreamError::fixed(FixedError::InvalidUtf8),
                                kernels::valid_utf8_length(bytes)}};
   }

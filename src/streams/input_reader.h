@@ -35,8 +35,9 @@ struct ReadFailure {
 /// the block, and reads again only once no whole line is left: a line that arrives alone is
 /// handed over at once, and the reader is never more than one block ahead of its caller. The part
 /// of a line that the block's end cuts off moves to the front before the next read, so that only
-/// a line across two blocks is copied. UTF-8 is checked once for each read's lines together;
-/// only when that check fails are its lines checked one by one, to find the ill-formed ones.
+/// a line across two blocks is copied. UTF-8 is checked for a few kilobytes of whole lines at
+/// once; only when that check fails are those lines checked one by one, to find the ill-formed
+/// ones.
 class InputReader {
  public:
   /// Bytes after a line handed over that its caller may write over, until its next call.
@@ -60,18 +61,21 @@ class InputReader {
   // One read into the free room after the held bytes; false with the error in `read_error`, or
   // with nothing there for the end of input.
   bool read_block(std::optional<StreamError>& read_error);
-  // Hands over the line [begin, end) of the block, checking its UTF-8 unless the block check
-  // covered it.
+  // Whether the line [begin, end) of the block, which no part checked before covers, is UTF-8:
+  // checked with the part of the block that it starts, or alone in a part whose check failed.
+  bool is_text(std::size_t begin, std::size_t end);
+  // Hands over the line [begin, end) of the block, or its failure if it is not UTF-8.
   Result<std::span<char>, ReadFailure> hand_over(std::size_t begin, std::size_t end);
 
   Platform& platform_;
   // The bytes read and not yet handed over start at position_; a whole line ends at or before
   // whole_end_, the end of the last line feed read. Bytes before checked_end_ are known to be
-  // UTF-8.
+  // UTF-8; the lines before failed_part_end_ are in a part whose check failed.
   LineBuffer block_;
   std::size_t position_ = 0;
   std::size_t whole_end_ = 0;
   std::size_t checked_end_ = 0;
+  std::size_t failed_part_end_ = 0;
   // The bytes after the line last handed over, which its caller may have written over: put back
   // on the next call.
   std::array<char, kLinePadding> lent_{};

@@ -132,6 +132,34 @@ TEST(InputReader, GathersLinesAcrossReads) {
   }
 }
 
+// A block's lines are checked as UTF-8 a part of many lines at a time: ill-formed lines early and
+// late in one part, in the next part and last in the block, read in one piece and in small reads,
+// each come out as the one failure they are, and every line around them whole.
+TEST(InputReader, IllFormedLinesAmongManyChecked) {
+  std::string input;
+  Outcomes expected;
+  for (std::size_t i = 0; i < 600; ++i) {
+    // Three digits, then 90 bytes: two-byte characters or letters.
+    std::string line = std::to_string(1000 + i).substr(1);
+    for (std::size_t k = 0; k < 45; ++k) line += i % 2 ? "xx" : "\xc3\xa9";
+    line += "\n";
+    const bool bad = i == 1 || i == 150 || i == 151 || i == 170 || i == 420 || i == 599;
+    if (bad) line[23] = '\xff';  // a character's first byte, or a letter
+    input += line;
+    expected.push_back(bad ? invalid_at(23) : line);
+  }
+  expected.push_back("<end>");
+  for (const std::size_t chunk : {input.size(), std::size_t{1000}}) {
+    SCOPED_TRACE(chunk);
+    ReaderHarness h;
+    std::vector<Step> steps;
+    for (std::size_t at = 0; at < input.size(); at += chunk)
+      steps.push_back(input.substr(at, chunk));
+    h.script(steps);
+    EXPECT_EQ(h.read_all(1000), expected);
+  }
+}
+
 TEST(InputReader, CharacterStraddlingTheBlockEnd) {
   ReaderHarness h;
   // The first read fills the block with the lead byte of "é" as its last byte.

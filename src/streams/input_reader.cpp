@@ -27,7 +27,8 @@ bool InputReader::read_block(std::optional<StreamError>& read_error) {
   position_ = 0;
   block_.reserve_more(kInputBufferSize);
   const std::size_t held = block_.size();
-  auto got = read_input_once(platform_, std::span<char>(block_.tail(), kInputBufferSize));
+  const std::span<char> room(block_.tail(), kInputBufferSize);
+  auto got = file_ ? read_file_once(platform_, *file_, room) : read_input_once(platform_, room);
   if (!got) {
     read_error = got.error();
     return false;

@@ -31,19 +31,21 @@ struct ReadFailure {
   bool skips_line() const { return error.kind() == StreamErrorKind::InvalidData; }
 };
 
-/// The one reader of standard input. Reads a block, hands over each whole line where it lies in
-/// the block, and reads again only once no whole line is left: a line that arrives alone is
-/// handed over at once, and the reader is never more than one block ahead of its caller. The part
-/// of a line that the block's end cuts off moves to the front before the next read, so that only
-/// a line across two blocks is copied. UTF-8 is checked for a few kilobytes of whole lines at
-/// once; only when that check fails are those lines checked one by one, to find the ill-formed
-/// ones.
+/// A reader of standard input, or of a file that the platform opened. Reads a block, hands over
+/// each whole line where it lies in the block, and reads again only once no whole line is left: a
+/// line that arrives alone is handed over at once, and the reader is never more than one block
+/// ahead of its caller. The part of a line that the block's end cuts off moves to the front before
+/// the next read, so that only a line across two blocks is copied. UTF-8 is checked for a few
+/// kilobytes of whole lines at once; only when that check fails are those lines checked one by one,
+/// to find the ill-formed ones.
 class InputReader {
  public:
   /// Bytes after a line handed over that its caller may write over, until its next call.
   static constexpr std::size_t kLinePadding = LineBuffer::kPadding;
 
-  explicit InputReader(Platform& platform) : platform_(platform) {}
+  /// Reads standard input, or `file` when one is given; the file stays the caller's to close.
+  explicit InputReader(Platform& platform, std::optional<FileHandle> file = std::nullopt)
+      : platform_(platform), file_(file) {}
   InputReader(const InputReader&) = delete;
   InputReader& operator=(const InputReader&) = delete;
 
@@ -52,8 +54,8 @@ class InputReader {
   /// kLinePadding bytes after it, until the next call. Empty at the end of input. A line that is
   /// not UTF-8 is consumed and fails with FixedError::InvalidUtf8 and the offset of its first
   /// ill-formed byte, which wins over a read error met on the same line; that read error is then
-  /// the result of the next call. The bytes of a
-  /// line cut short by any other read error are consumed with it. End of file, a broken pipe and
+  /// the result of the next call. The bytes of a line cut short by any other read error are
+  /// consumed with it. End of file, a broken pipe and
   /// an invalid handle read as end of input; interrupted reads are repeated.
   Result<std::span<char>, ReadFailure> read_until_line_feed();
 
@@ -68,6 +70,7 @@ class InputReader {
   Result<std::span<char>, ReadFailure> hand_over(std::size_t begin, std::size_t end);
 
   Platform& platform_;
+  std::optional<FileHandle> file_;
   // The bytes read and not yet handed over start at position_; a whole line ends at or before
   // whole_end_, the end of the last line feed read. Bytes before checked_end_ are known to be
   // UTF-8; the lines before failed_part_end_ are in a part whose check failed.

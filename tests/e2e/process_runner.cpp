@@ -1,6 +1,7 @@
 #include "process_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -8,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +135,24 @@ bool open_stream(StreamKind kind, bool is_input, StreamEnds& ends, std::string& 
       ends.child = ::open("/dev/null", (is_input ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
       if (ends.child < 0) break;
       return true;
+    case StreamKind::Terminal: {
+      // Lines typed at the master reach the child whole, as at a terminal (canonical mode); a
+      // Ctrl-D (VEOF) at the start of a line ends its input. Without echo nothing waits unread
+      // on the master's side.
+      if (!is_input) break;
+      ends.parent = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (ends.parent < 0 || ::grantpt(ends.parent) != 0 || ::unlockpt(ends.parent) != 0) break;
+      const char* name = ::ptsname(ends.parent);
+      if (name == nullptr) break;
+      ends.child = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (ends.child < 0) break;
+      termios mode{};
+      if (::tcgetattr(ends.child, &mode) != 0) break;
+      mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+      mode.c_lflag |= ICANON;
+      if (::tcsetattr(ends.child, TCSANOW, &mode) != 0) break;
+      return true;
+    }
   }
   why = std::string("cannot set up a stream: ") + std::strerror(errno);
   return false;
@@ -190,6 +210,13 @@ std::size_t count_line_feeds(const char* data, std::size_t size) {
     limit.rlim_cur = static_cast<rlim_t>(*options.file_size_limit);
     limit.rlim_max = limit.rlim_cur;
     ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  const bool drop = options.unprivileged && ::geteuid() == 0;
+  if ((!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) ||
+      (drop && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))) {
+    const int code = errno;
+    [[maybe_unused]] ssize_t ignored = ::write(report_fd, &code, sizeof code);
+    ::_exit(127);
   }
   for (int n = 0; n < 3; ++n) {
     const int fd = child_fds[static_cast<std::size_t>(n)];
@@ -413,12 +440,14 @@ class Run {
   }
 
   // Decides the current step's gate and pause, and whether its bytes may be written now. The
-  // input is closed once every step is written.
+  // input is closed once every step is written, but for a terminal's master, which stays open
+  // until the child has ended: closing it hangs the terminal up, which drops what the child has
+  // not read yet (a Ctrl-D among the steps ends the input).
   Feed next_feed(Clock::time_point now) {
     int& input = ends_[0].parent;
     if (input < 0) return Feed::Wait;
     if (feed_.step >= options_.input.size()) {
-      close_fd(input);
+      if (options_.stdin_kind != StreamKind::Terminal) close_fd(input);
       result_.input_complete = true;
       return Feed::Wait;
     }

@@ -77,6 +77,15 @@ class JournalPlatform final : public Platform {
     return inner_.wait_until_ready(stream);
   }
   std::string error_message(std::int32_t code) const override { return inner_.error_message(code); }
+  bool is_terminal(StandardStream stream) override { return inner_.is_terminal(stream); }
+  Result<streams::FileHandle, StreamError> open_file(std::string_view name) override {
+    return inner_.open_file(name);
+  }
+  Result<std::size_t, StreamError> read_file(streams::FileHandle file,
+                                             std::span<char> buffer) override {
+    return inner_.read_file(file, buffer);
+  }
+  void close_file(streams::FileHandle file) override { inner_.close_file(file); }
 
   std::vector<Call> journal;
 
@@ -105,6 +114,15 @@ class NeverReadyAhead final : public Platform {
     return Done{};
   }
   std::string error_message(std::int32_t code) const override { return inner_.error_message(code); }
+  bool is_terminal(StandardStream stream) override { return inner_.is_terminal(stream); }
+  Result<streams::FileHandle, StreamError> open_file(std::string_view name) override {
+    return inner_.open_file(name);
+  }
+  Result<std::size_t, StreamError> read_file(streams::FileHandle file,
+                                             std::span<char> buffer) override {
+    return inner_.read_file(file, buffer);
+  }
+  void close_file(streams::FileHandle file) override { inner_.close_file(file); }
 
   std::size_t waits = 0;
 
@@ -317,6 +335,10 @@ std::string loop_end_name(LoopEnd end) {
       return "NoticeFailed";
     case LoopEnd::LinesRefused:
       return "LinesRefused";
+    case LoopEnd::InputUnreadable:
+      return "InputUnreadable";
+    case LoopEnd::ArgumentsRefused:
+      return "ArgumentsRefused";
   }
   return "?";
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_platform.h"
@@ -276,6 +277,111 @@ TEST(LineLoop, EachStreamFaultEndsTheRunAsItShould) {
     if (row.output_writes) {
       EXPECT_EQ(platform.write_calls(StandardStream::Output).size(), *row.output_writes);
     }
+  }
+}
+
+// Checking inputs in turn: how each way an input can fail shows, which status the run ends with,
+// that each file opened is closed, and that a failed notice stops before the next input.
+TEST(CheckInputs, EachInputFailsOnItsOwn) {
+  const streams::StreamError io_error =
+      streams::StreamError::platform(5, streams::StreamErrorKind::Other);
+  struct Row {
+    const char* what;
+    std::function<void(FakePlatform&)> arrange;
+    std::vector<std::string_view> names;
+    LoopEnd end;
+    int status;
+    std::string err;
+    std::vector<std::string> opened;
+  };
+  const Row rows[] = {
+      {"a read error midway ends that file after the notices before it",
+       [&](FakePlatform& p) {
+         p.add_file("a", "[1,]\n");
+         p.add_file_read_error("a", io_error);
+         p.add_file("a", "[1,]\n");
+         p.add_file("b", "{\n");
+       },
+       {"a", "b"},
+       LoopEnd::InputUnreadable,
+       2,
+       "a:1:4: trailing comma\nkestrilon: a: Input/output error (os error 5)\n"
+       "b:1:1: EOF while parsing an object\n",
+       {"a", "b"}},
+      {"a file that cannot be opened",
+       [](FakePlatform& p) {
+         p.fail_open("secret", streams::StreamError::platform(13, streams::StreamErrorKind::Other));
+         p.add_file("b", "1\n");
+       },
+       {"secret", "b"},
+       LoopEnd::InputUnreadable,
+       2,
+       "kestrilon: secret: Permission denied (os error 13)\n",
+       {"secret", "b"}},
+      {"an interrupted read is made again, a writer that has gone ends the file",
+       [](FakePlatform& p) {
+         p.add_file("a", "[1");
+         p.add_file_read_error("a", streams::interrupted_error());
+         p.add_file("a", ",]\n[");
+         p.add_file_read_error("a", streams::broken_pipe_error());
+       },
+       {"a"},
+       LoopEnd::LinesRefused,
+       1,
+       "a:1:4: trailing comma\na:2:1: EOF while parsing a list\n",
+       {"a"}},
+      {"the column of a line that is not UTF-8 is that of its first ill-formed byte",
+       [](FakePlatform& p) { p.add_file("a", "1\n\"\xc3\xa9\xc3(\"\n"); },
+       {"a"},
+       LoopEnd::LinesRefused,
+       1,
+       "a:2:4: stream did not contain valid UTF-8\n",
+       {"a"}},
+      {"standard input among the files keeps its form, and its read error makes the status 2",
+       [&](FakePlatform& p) {
+         p.add_input("[1,]\n");
+         p.add_read_error(io_error);
+         p.add_file("a", "1\n");
+       },
+       {"-", "a"},
+       LoopEnd::InputUnreadable,
+       2,
+       "kestrilon: skipping unparseable line: trailing comma at line 1 column 4\n"
+       "kestrilon: error reading input: Input/output error (os error 5)\n",
+       {"a"}},
+      {"no input named is standard input",
+       [](FakePlatform& p) { p.add_input("1\n{}\n"); },
+       {},
+       LoopEnd::InputEnded,
+       0,
+       "",
+       {}},
+      {"a failed notice stops before the next input",
+       [](FakePlatform& p) {
+         p.add_file("a", "[\n");
+         p.add_file("b", "[\n");
+         p.fail_write_at(StandardStream::Error, 1, streams::no_space_error(), true);
+       },
+       {"a", "b"},
+       LoopEnd::NoticeFailed,
+       101,
+       "",
+       {"a"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakePlatform platform;
+    platform.set_error_message(5, "Input/output error");
+    platform.set_error_message(13, "Permission denied");
+    row.arrange(platform);
+    StandardStreams streams(platform);
+    const LoopEnd end = check_inputs(streams, row.names, LoopOptions{});
+    EXPECT_EQ(end, row.end);
+    EXPECT_EQ(exit_status(end), row.status);
+    EXPECT_EQ(platform.written(StandardStream::Error), row.err);
+    EXPECT_EQ(platform.written(StandardStream::Output), "");
+    EXPECT_EQ(platform.opened(), row.opened);
+    EXPECT_EQ(platform.files_open(), 0u);
   }
 }
 

@@ -18,7 +18,16 @@ endif()
 
 set(KESTRILON_PACKAGE_DIR ${PROJECT_SOURCE_DIR}/build/packages CACHE PATH
   "Where the release packages and SHA256SUMS are written")
-cmake_host_system_information(RESULT kestrilon_jobs QUERY NUMBER_OF_LOGICAL_CORES)
+# The CPUs this process may run on (nproc honours the CPU affinity a run was started with), not
+# every core of the machine.
+execute_process(COMMAND nproc OUTPUT_VARIABLE kestrilon_cpus OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE nproc_status)
+if(NOT nproc_status EQUAL 0 OR NOT kestrilon_cpus MATCHES "^[1-9][0-9]*$")
+  cmake_host_system_information(RESULT kestrilon_cpus QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+set(KESTRILON_PACKAGE_JOBS ${kestrilon_cpus} CACHE STRING
+  "How many compile jobs each package's build runs at once")
+set(kestrilon_jobs ${KESTRILON_PACKAGE_JOBS})
 
 set(kestrilon_release_options -DCMAKE_BUILD_TYPE=Release -DKESTRILON_WERROR=ON
   -DKESTRILON_BUILD_TESTS=OFF -DKESTRILON_BUILD_BENCH=OFF)
@@ -74,15 +83,22 @@ add_custom_target(kestrilon_release_packages ALL
 add_dependencies(kestrilon_release_packages kestrilon_package_${previous})
 
 # The end-to-end suite, built for this machine; it runs each package's program from outside.
-set(e2e_tree ${CMAKE_BINARY_DIR}/e2e)
-add_custom_target(kestrilon_package_e2e_suite ALL
-  COMMAND ${kestrilon_sub_build} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${e2e_tree}
-    -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release -DKESTRILON_WERROR=ON
-    -DKESTRILON_BUILD_TESTS=ON -DKESTRILON_BUILD_BENCH=OFF
-  COMMAND ${kestrilon_sub_build} ${CMAKE_COMMAND} --build ${e2e_tree} --parallel ${kestrilon_jobs}
-    --target kestrilon_e2e_tests
-  COMMENT "Building the end-to-end suite" VERBATIM)
-add_dependencies(kestrilon_package_e2e_suite kestrilon_release_packages)
+set(KESTRILON_PACKAGE_E2E "" CACHE FILEPATH
+  "The host-built end-to-end suite of this checkout to run on the packages; empty: build one")
+if(KESTRILON_PACKAGE_E2E)
+  set(e2e_suite ${KESTRILON_PACKAGE_E2E})
+else()
+  set(e2e_tree ${CMAKE_BINARY_DIR}/e2e)
+  set(e2e_suite ${e2e_tree}/tests/e2e/kestrilon_e2e_tests)
+  add_custom_target(kestrilon_package_e2e_suite ALL
+    COMMAND ${kestrilon_sub_build} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${e2e_tree}
+      -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release -DKESTRILON_WERROR=ON
+      -DKESTRILON_BUILD_TESTS=ON -DKESTRILON_BUILD_BENCH=OFF
+    COMMAND ${kestrilon_sub_build} ${CMAKE_COMMAND} --build ${e2e_tree} --parallel ${kestrilon_jobs}
+      --target kestrilon_e2e_tests
+    COMMENT "Building the end-to-end suite" VERBATIM)
+  add_dependencies(kestrilon_package_e2e_suite kestrilon_release_packages)
+endif()
 
 enable_testing()
 find_program(KESTRILON_BASH bash REQUIRED)
@@ -105,9 +121,9 @@ foreach(architecture amd64 arm64)
   add_test(NAME deb_${architecture} COMMAND ${KESTRILON_BASH} ${checks}/check-deb.sh
     --architecture ${architecture} ${emulator} ${deb})
   add_test(NAME lintian_${architecture} COMMAND ${KESTRILON_BASH} ${checks}/run-lintian.sh ${deb})
-  set_tests_properties(lintian_${architecture} PROPERTIES SKIP_RETURN_CODE 77)
+  kestrilon_skip_when_tool_missing(lintian_${architecture})
   add_test(NAME e2e_deb_${architecture} COMMAND ${KESTRILON_BASH} ${checks}/run-e2e-on-package.sh
-    ${e2e_tree}/tests/e2e/kestrilon_e2e_tests ${deb} ${emulator})
+    ${e2e_suite} ${deb} ${emulator})
 endforeach()
 
 foreach(processor x86_64 aarch64)
@@ -119,12 +135,12 @@ foreach(processor x86_64 aarch64)
   add_test(NAME tarball_${processor} COMMAND ${KESTRILON_BASH} ${checks}/check-tarball.sh
     --processor ${processor} ${tarball})
   add_test(NAME e2e_tarball_${processor} COMMAND ${KESTRILON_BASH}
-    ${checks}/run-e2e-on-package.sh ${e2e_tree}/tests/e2e/kestrilon_e2e_tests ${tarball}
+    ${checks}/run-e2e-on-package.sh ${e2e_suite} ${tarball}
     ${emulator})
 endforeach()
 
 add_test(NAME zip_win64 COMMAND ${KESTRILON_BASH} ${checks}/check-zip.sh
-  ${packed}/${kestrilon_file_zip-win64} ${CMAKE_BINARY_DIR}/wine-prefix)
+  ${packed}/${kestrilon_file_zip-win64} ${KESTRILON_WINE_PREFIX})
 
 set_tests_properties(sha256sums deb_amd64 deb_arm64 lintian_amd64 lintian_arm64 e2e_deb_amd64
   e2e_deb_arm64 tarball_x86_64 tarball_aarch64 e2e_tarball_x86_64 e2e_tarball_aarch64 zip_win64

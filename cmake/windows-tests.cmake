@@ -41,7 +41,7 @@ add_executable(kestrilon_console_typist ${PROJECT_SOURCE_DIR}/tests/e2e/windows_
 target_link_libraries(kestrilon_console_typist PRIVATE kestrilon_warnings)
 
 find_program(KESTRILON_BASH bash REQUIRED)
-set(wine_prefix ${CMAKE_BINARY_DIR}/wine-prefix)
+set(wine_prefix ${KESTRILON_WINE_PREFIX})
 add_test(NAME e2e_under_wine
   COMMAND ${KESTRILON_BASH} ${PROJECT_SOURCE_DIR}/cmake/run-e2e-under-wine.sh
     $<TARGET_FILE:kestrilon> ${wine_prefix} ${host_e2e} $<TARGET_FILE:kestrilon_e2e_launcher>)
@@ -50,7 +50,8 @@ add_test(NAME console_under_wine
     $<TARGET_FILE:kestrilon> ${wine_prefix} $<TARGET_FILE:kestrilon_console_typist>)
 # 77: wine (or tmux) is not installed, and the script says so. The lock keeps the two from
 # setting up the one prefix at the same time.
+kestrilon_skip_when_tool_missing(e2e_under_wine console_under_wine)
 set_tests_properties(e2e_under_wine console_under_wine PROPERTIES
-  SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_prefix LABELS wine)
+  RESOURCE_LOCK wine_prefix LABELS wine)
 set_tests_properties(e2e_under_wine PROPERTIES TIMEOUT 900)
 set_tests_properties(console_under_wine PROPERTIES TIMEOUT 300)

@@ -69,6 +69,11 @@ bool on_windows() {
   return platform != nullptr && std::string_view(platform) == "windows";
 }
 
+std::string full_device_failure() {
+  return on_windows() ? "kestrilon: error writing output: Disk full. (os error 112)\n"
+                      : "kestrilon: error writing output: No space left on device (os error 28)\n";
+}
+
 std::vector<std::string> windows_launch(std::string_view input, std::string_view output,
                                         std::string_view error) {
   std::vector<std::string> command;

@@ -44,6 +44,10 @@ bool built_with_address_sanitizer();
 /// True when the command under test runs the program under qemu-user.
 bool run_under_emulator();
 
+/// The notice of a write to a full device (/dev/full, which wine gives the Windows program as a
+/// full disk), in the form of the platform under test.
+std::string full_device_failure();
+
 /// The input line {"type":"event","envelope":"<envelope_source>"} (no line feed);
 /// `envelope_source` is JSON string content, escapes and all.
 std::string event_line(std::string_view envelope_source);

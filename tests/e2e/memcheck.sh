@@ -12,6 +12,8 @@ exec {report}>>"${MEMCHECK_LOG_DIR:?set MEMCHECK_LOG_DIR}/memcheck-$$.log"
   for fd in 0 1 2; do
     if [[ /proc/$$/fd/$fd -ef ${BASH_SOURCE[0]} ]]; then eval "exec $fd<&-"; fi
   done
+  # Without reading the inline information valgrind starts faster; a report then shows a function
+  # that was inlined as the one it was inlined into.
   exec valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-    --log-fd="$report" "$@"
+    --read-inline-info=no --log-fd="$report" "$@"
 }

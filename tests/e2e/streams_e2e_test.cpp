@@ -23,11 +23,6 @@ using e2e::PrintTo;
 
 const std::string utf8_notice = notice("stream did not contain valid UTF-8");
 
-// Kinds of stream that only a POSIX build can meet.
-bool posix_only(StreamKind kind) {
-  return kind == StreamKind::DevFull;
-}
-
 struct BadLineCase {
   const char* name;
   std::string line;
@@ -418,14 +413,12 @@ struct FullOutputCase {
   int status;
 };
 
-const std::string write_failure =
-    "kestrilon: error writing output: No space left on device (os error 28)\n";
+const std::string write_failure = full_device_failure();
 
 // Output to a full device: the first record fails, is reported once, and ends the run.
 class FullOutput : public testing::TestWithParam<FullOutputCase> {};
 
 TEST_P(FullOutput, ReportsTheFirstFailedWriteAndStops) {
-  if (on_windows()) GTEST_SKIP() << "/dev/full has no Windows counterpart";
   RunOptions options;
   options.stdout_kind = StreamKind::DevFull;
   const RunResult result = run_with_input(GetParam().input, options);
@@ -551,7 +544,6 @@ TEST(NonBlockingStreams, CarryEveryRecordAndNoticeToASlowConsumer) {
 class FailingErrorStream : public testing::TestWithParam<StreamKind> {};
 
 TEST_P(FailingErrorStream, FirstNoticeEndsTheRunWithStatus101) {
-  if (on_windows() && posix_only(GetParam())) GTEST_SKIP() << "no such stream on Windows";
   RunOptions options;
   options.stderr_kind = GetParam();
   const RunResult result = run_with_input(
@@ -561,7 +553,6 @@ TEST_P(FailingErrorStream, FirstNoticeEndsTheRunWithStatus101) {
 }
 
 TEST_P(FailingErrorStream, WritesNothingElseWhenTheFirstLineIsBad) {
-  if (on_windows() && posix_only(GetParam())) GTEST_SKIP() << "no such stream on Windows";
   RunOptions options;
   options.stderr_kind = GetParam();
   const RunResult result = run_with_input("{\n" + event_line("a") + "\n", options);

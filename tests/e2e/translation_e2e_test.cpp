@@ -384,7 +384,6 @@ INSTANTIATE_TEST_SUITE_P(
 // The help text goes out through the same writer as the records: a full disk is reported as a
 // failed write with status 1, never passed over as success; a reader that went away is not.
 TEST(Information, FailedWriteIsReported) {
-  if (on_windows()) GTEST_SKIP() << "/dev/full has no Windows counterpart";
   for (const char* argument : {"--help", "--version"}) {
     RunOptions options;
     options.command = command_under_test();
@@ -392,9 +391,7 @@ TEST(Information, FailedWriteIsReported) {
     options.stdout_kind = StreamKind::DevFull;
     const RunResult result = run_process(options);
     EXPECT_TRUE(exited_with(result, 1)) << argument;
-    EXPECT_TRUE(same_bytes(
-        result.err, "kestrilon: error writing output: No space left on device (os error 28)\n"))
-        << argument;
+    EXPECT_TRUE(same_bytes(result.err, full_device_failure())) << argument;
   }
 }
 

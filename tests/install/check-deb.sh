@@ -77,12 +77,14 @@ expect_help_names "packaged" "are in /usr/share/doc/kestrilon/." "${emulator[@]}
 
 if [[ $install -eq 1 ]]; then
   export DEBIAN_FRONTEND=noninteractive
+  # Waits for another apt or dpkg at work on the machine (an upgrade, another run) to finish.
+  apt_get() { apt-get -o DPkg::Lock::Timeout=600 "$@"; }
   # A package left behind by an earlier run would hide a failing install.
   if dpkg-query --show --showformat='${Status}' kestrilon 2>/dev/null | grep -q 'installed'; then
-    apt-get purge -y -qq kestrilon >/dev/null
+    apt_get purge -y -qq kestrilon >/dev/null
   fi
   echo "== apt-get install $deb"
-  apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || {
+  apt_get install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || {
     cat "$work/apt.log"
     fail "apt-get install failed"
     exit 1
@@ -95,7 +97,7 @@ if [[ $install -eq 1 ]]; then
     report=$(MANWIDTH=80 man --warnings -l /usr/share/man/man1/kestrilon.1.gz 2>&1 >/dev/null)
     [[ -z $report ]] || fail "man --warnings reports: $report"
   fi
-  apt-get purge -y -qq kestrilon >/dev/null
+  apt_get purge -y -qq kestrilon >/dev/null
   hash -r
   if command -v kestrilon >/dev/null; then fail "kestrilon is still installed after the purge"; fi
   echo "installed with apt-get, ran, found its manual page, purged"

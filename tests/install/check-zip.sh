@@ -4,7 +4,7 @@
 # resource, and, where wine is installed, the unpacked program on the sample.
 #   check-zip.sh PACKAGE.zip [WINE_PREFIX]
 # Needs unzip, python3, and strings from binutils; without wine (or without WINE_PREFIX) the run is left out
-# and said so.
+# and said so, or, with KESTRILON_REQUIRE_TOOLS set, fails without wine.
 set -euo pipefail
 
 if [[ $# -lt 1 || $# -gt 2 ]]; then
@@ -72,7 +72,13 @@ done
 if [[ -z $wine_prefix ]]; then
   echo "not run: no wine prefix given"
 elif ! command -v wine >/dev/null; then
-  echo "not run: wine is not installed (Debian packages: wine wine64)"
+  # Where every tool is meant to be installed (KESTRILON_REQUIRE_TOOLS, set by CI), a run left
+  # out is a failure.
+  if [[ -n ${KESTRILON_REQUIRE_TOOLS:-} ]]; then
+    fail "wine is not installed (Debian packages: wine wine64), and KESTRILON_REQUIRE_TOOLS is set"
+  else
+    echo "not run: wine is not installed (Debian packages: wine wine64)"
+  fi
 else
   source "$here/../../cmake/wine-common.sh"
   start_wine "$wine_prefix"

@@ -55,8 +55,8 @@ class InputReader {
   /// not UTF-8 is consumed and fails with FixedError::InvalidUtf8 and the offset of its first
   /// ill-formed byte, which wins over a read error met on the same line; that read error is then
   /// the result of the next call. The bytes of a line cut short by any other read error are
-  /// consumed with it. End of file, a broken pipe and
-  /// an invalid handle read as end of input; interrupted reads are repeated.
+  /// consumed with it. End of file, a broken pipe and an invalid handle read as end of input;
+  /// interrupted reads are repeated.
   Result<std::span<char>, ReadFailure> read_until_line_feed();
 
  private:

@@ -87,12 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   require(selected.ok(), "the record reader refuses what the reader accepts");
-  // The record reader hands the envelope over with its line breaks flattened already.
+  // The record reader hands the envelope over in the text record's form already.
   const auto envelope = kestrilon::translator::testing::event_envelope(parsed.value());
   require(selected.value().has_value() == envelope.has_value(),
           "the record reader selects another record");
-  require(!envelope ||
-              *selected.value() == kestrilon::translator::testing::flatten_line_breaks(*envelope),
+  require(!envelope || *selected.value() == kestrilon::translator::testing::text_form(*envelope),
           "the record reader selects another envelope");
 
   const std::string compact = kestrilon::translator::testing::compact_json(parsed.value());

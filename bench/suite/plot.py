@@ -133,7 +133,9 @@ def write_plot(out_dir, table, cmds, lat):
                             svg),
                            ("pngcairo size 1100,%d font \"sans,10\"" % height,
                             os.path.join(out_dir, "throughput.png"))):
-        script = "\n".join(["set terminal " + terminal, 'set output "%s"' % path] + plot) + "\n"
+        # Plain text: a name such as parse_many must not turn into a subscript.
+        script = "\n".join(["set terminal " + terminal, "set termoption noenhanced",
+                            'set output "%s"' % path] + plot) + "\n"
         subprocess.run(["gnuplot"], input=script, text=True, check=True)
     return svg
 

@@ -59,15 +59,33 @@ struct InPlaceString {
   bool escaped = false;  ///< Whether any escape was decoded, on success.
 };
 
+/// An in-place sink that can have a string's escapes written back in another form instead of
+/// decoded: when `recode` is set, each character that an escape stands for goes to `Form`, whose
+/// `put_byte(at, byte)` (for a one-letter escape) and `put_code_point(at, code_point)` (for a \u
+/// escape or a pair of them) write it at `at`, in no more bytes than the escape took, and return
+/// past what they wrote. The plain runs between escapes are kept as they stand either way, so a
+/// form suits an output that takes them unchanged; `escaped` still tells whether there was an
+/// escape. A handler gives this one sink type for every string and sets `recode` for those it
+/// wants in its form.
+template <class Form>
+struct InPlaceRecodedString : InPlaceString {
+  bool recode = false;
+};
+
+template <class Sink>
+inline constexpr bool kIsRecodedString = false;
+template <class Form>
+inline constexpr bool kIsRecodedString<InPlaceRecodedString<Form>> = true;
+
 /// The sink type of a handler that never keeps a string.
 struct DiscardedString {};
 
 /// What a string's decoded bytes go to: a std::string, which is appended to (a handler that wants
-/// only the new string clears it first); an InPlaceString, for a text given as writable; or
-/// nothing, for a handler that keeps no strings.
+/// only the new string clears it first); an InPlaceString or an InPlaceRecodedString, for a text
+/// given as writable; or nothing, for a handler that keeps no strings.
 template <class Sink>
 concept StringSink = std::same_as<Sink, std::string> || std::same_as<Sink, InPlaceString> ||
-    std::same_as<Sink, DiscardedString>;
+    kIsRecodedString<Sink> || std::same_as<Sink, DiscardedString>;
 
 template <class Pointer>
 concept StringSinkPointer =

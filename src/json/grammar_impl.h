@@ -238,11 +238,12 @@ class Grammar {
   // Where the plain run from p ends, its bytes handed to `out`.
   template <class Out>
   [[gnu::always_inline]] const char* take_plain_run(const char* p, Out& out) {
-    if constexpr (std::is_same_v<Out, InPlaceCursor>) {
+    if constexpr (requires { in_place_cursor(out); }) {
       // Until the first escape, every byte is already where it belongs.
-      const char* run_end =
-          out.at == p ? find_string_special(p) : kernels::move_plain_run_back(p, end_, out.at);
-      out.at += run_end - p;
+      InPlaceCursor& cursor = in_place_cursor(out);
+      const char* run_end = cursor.at == p ? find_string_special(p)
+                                           : kernels::move_plain_run_back(p, end_, cursor.at);
+      cursor.at += run_end - p;
       return run_end;
     } else {
       const char* run_end = find_string_special(p);
@@ -263,7 +264,7 @@ class Grammar {
     OutputFor<Sink> out{};
     if constexpr (kInPlace<Sink>) {
       assert(writable_ != nullptr && "an in-place sink needs a writable text");
-      out = InPlaceCursor::open(sink, writable_ + (p - begin_));
+      out = OutputFor<Sink>::open(sink, writable_ + (p - begin_));
     } else if constexpr (!kDiscards<Sink>) {
       out.string = sink;
     }

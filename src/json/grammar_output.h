@@ -20,7 +20,7 @@ template <class Sink>
 inline constexpr bool kDiscards = std::is_same_v<Sink, DiscardedString>;
 
 template <class Sink>
-inline constexpr bool kInPlace = std::is_same_v<Sink, InPlaceString>;
+inline constexpr bool kInPlace = std::is_same_v<Sink, InPlaceString> || kIsRecodedString<Sink>;
 
 // Each output takes the bytes of plain runs (save the in-place one, see there), of one-letter
 // escapes and of \u escapes' characters, and is finished once, when the string ends or is refused;
@@ -77,9 +77,54 @@ struct InPlaceCursor {
   }
 };
 
+// Written over the text as InPlaceCursor writes, but each escape's character in the sink's form
+// where the sink asks for it.
+template <class Form>
+struct RecodingCursor {
+  InPlaceCursor cursor;
+  bool recode;
+
+  static RecodingCursor open(InPlaceRecodedString<Form>* sink, char* first) {
+    return {InPlaceCursor::open(sink, first), sink->recode};
+  }
+  [[gnu::always_inline]] void put_byte(char byte) {
+    if (recode) {
+      cursor.at = Form::put_byte(cursor.at, byte);
+    } else {
+      cursor.put_byte(byte);
+    }
+  }
+  [[gnu::always_inline]] void put_code_point(std::uint32_t code_point) {
+    if (recode) {
+      cursor.at = Form::put_code_point(cursor.at, code_point);
+    } else {
+      cursor.put_code_point(code_point);
+    }
+  }
+  void finish(bool escaped = false) const { cursor.finish(escaped); }
+};
+
 template <class Sink>
-using OutputFor =
-    std::conditional_t<kInPlace<Sink>, InPlaceCursor,
-                       std::conditional_t<kDiscards<Sink>, DiscardedOutput, AppendedOutput>>;
+struct OutputForSink {
+  using Type =
+      std::conditional_t<std::is_same_v<Sink, InPlaceString>, InPlaceCursor,
+                         std::conditional_t<kDiscards<Sink>, DiscardedOutput, AppendedOutput>>;
+};
+template <class Form>
+struct OutputForSink<InPlaceRecodedString<Form>> {
+  using Type = RecodingCursor<Form>;
+};
+
+template <class Sink>
+using OutputFor = typename OutputForSink<Sink>::Type;
+
+// The cursor that writes over the text, of an in-place output.
+inline InPlaceCursor& in_place_cursor(InPlaceCursor& out) {
+  return out;
+}
+template <class Form>
+InPlaceCursor& in_place_cursor(RecodingCursor<Form>& out) {
+  return out.cursor;
+}
 
 }  // namespace kestrilon::json::grammar_detail

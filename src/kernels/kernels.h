@@ -44,12 +44,6 @@ inline const char* find_string_special(const char* p, const char* end) {
   return vector::find_string_special(p, end);
 }
 
-/// Bit i set where byte i of the kSpecialMaskBlock bytes at `block` is string-special, the other
-/// bits clear: the escaper's view of a whole block at once.
-inline std::uint32_t string_special_mask(const char* block) {
-  return vector::string_special_mask(block);
-}
-
 /// The first string-special byte in [p, end), or `end`, copying the run before it to an `out` at or
 /// before p in the same text: exactly the run is written, each byte only once it has been read, so
 /// the bytes between the run's copy and p stay as they were.
@@ -65,6 +59,11 @@ inline void flatten_line_breaks(char* begin, char* end) {
 /// The first byte in [p, end) that is no ASCII digit, or `end`.
 inline const char* find_non_digit(const char* p, const char* end) {
   return word::find_non_digit(p, end);
+}
+
+/// The last line feed in [begin, end), or nullptr: where the whole lines of a block end.
+inline const char* find_last_line_feed(const char* begin, const char* end) {
+  return word::find_last_line_feed(begin, end);
 }
 
 // Scans of a padded text: one that a byte they stop at ends (the grammar puts a zero byte there,

@@ -40,16 +40,6 @@ inline uint8x16_t string_special(uint8x16_t chunk) {
 
 }  // namespace detail
 
-inline std::uint32_t string_special_mask(const char* block) {
-  // Each byte's flag weighted by its bit in a half's byte of the mask; the sum across a half
-  // gathers them, as NEON has no byte mask move.
-  constexpr uint8x16_t kWeights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-  const uint8x16_t weighted =
-      vandq_u8(detail::string_special(vld1q_u8(detail::bytes(block))), kWeights);
-  return std::uint32_t{vaddv_u8(vget_low_u8(weighted))} |
-         std::uint32_t{vaddv_u8(vget_high_u8(weighted))} << 8;
-}
-
 inline const char* find_string_special(const char* p, const char* end) {
   while (end - p >= 16) {
     const uint8x16_t special = detail::string_special(vld1q_u8(detail::bytes(p)));

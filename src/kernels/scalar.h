@@ -20,9 +20,6 @@ constexpr char flattened(char c) {
   return c == '\r' || c == '\n' ? ' ' : c;
 }
 
-/// The bytes that string_special_mask looks at together.
-inline constexpr std::size_t kSpecialMaskBlock = 16;
-
 /// How many bytes past the byte it stops at a scan of a padded text may read: the rest of the
 /// block it finds that byte in.
 inline constexpr std::size_t kPaddedScanOverrun = 15;
@@ -38,14 +35,6 @@ inline const char* find_string_special(const char* p, const char* end) {
   return p;
 }
 
-inline std::uint32_t string_special_mask(const char* block) {
-  std::uint32_t mask = 0;
-  for (std::size_t i = 0; i < kSpecialMaskBlock; ++i) {
-    if (is_string_special(block[i])) mask |= std::uint32_t{1} << i;
-  }
-  return mask;
-}
-
 inline const char* move_plain_run_back(const char* p, const char* end, char* out) {
   while (p != end && !is_string_special(*p)) *out++ = *p++;
   return p;
@@ -58,6 +47,13 @@ inline void flatten_line_breaks(char* begin, char* end) {
 inline const char* find_non_digit(const char* p, const char* end) {
   while (p != end && is_digit(*p)) ++p;
   return p;
+}
+
+inline const char* find_last_line_feed(const char* begin, const char* end) {
+  while (end != begin) {
+    if (*--end == '\n') return end;
+  }
+  return nullptr;
 }
 
 // The scans of a padded text (see kernels.h): a byte that stops them ends it, so they need no end.

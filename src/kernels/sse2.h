@@ -69,10 +69,6 @@ inline const char* scan_plain(const char* p, const char* end, char* out) {
 
 }  // namespace detail
 
-inline std::uint32_t string_special_mask(const char* block) {
-  return detail::string_special_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)));
-}
-
 inline const char* find_string_special(const char* p, const char* end) {
   return detail::scan_plain<detail::RunCopy::None>(p, end, nullptr);
 }

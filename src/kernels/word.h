@@ -45,6 +45,24 @@ inline const char* find_non_digit_padded(const char* p) {
   }
 }
 
+/// The last line feed in [begin, end), or nullptr: eight bytes at a time from the end back, each
+/// word asked only whether it holds one (which needs no byte order), then searched byte by byte.
+inline const char* find_last_line_feed(const char* begin, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  while (end - begin >= 8) {
+    std::uint64_t block;
+    std::memcpy(&block, end - 8, sizeof block);
+    const std::uint64_t line_feeds = block ^ (kOnes * '\n');
+    // Some byte of line_feeds is zero exactly when this is not zero.
+    if (((line_feeds - kOnes) & ~line_feeds & kHighBits) != 0) {
+      return scalar::find_last_line_feed(end - 8, end);
+    }
+    end -= 8;
+  }
+  return scalar::find_last_line_feed(begin, end);
+}
+
 /// Past the ASCII bytes from p on: the first byte at or above 0x80, or `end`.
 inline const unsigned char* skip_ascii(const unsigned char* p, const unsigned char* end) {
   while (end - p >= 8) {

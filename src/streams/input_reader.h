@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 
 #include "streams/line_buffer.h"
 #include "streams/platform.h"
@@ -12,8 +13,9 @@
 
 namespace kestrilon::streams {
 
-/// The size of the input block; no read asks the platform for more.
-inline constexpr std::size_t kInputBufferSize = 12288;
+/// The bytes asked of the platform by every read. A console read converts at most 4096 UTF-16
+/// units, 12288 bytes, so a console fills only part of it.
+inline constexpr std::size_t kInputBufferSize = std::size_t{1} << 16;
 
 /// Why read_until_line_feed gave no line: the stream's error and, for a line that is not UTF-8,
 /// where in it the fault shows.
@@ -29,31 +31,58 @@ struct ReadFailure {
   bool skips_line() const { return error.kind() == StreamErrorKind::InvalidData; }
 };
 
-/// A reader of standard input, or of a file that the platform opened. Reads ahead at most one
-/// block.
+/// A reader of standard input, or of a file that the platform opened. Reads a block, hands over
+/// each whole line where it lies in the block, and reads again only once no whole line is left: a
+/// line that arrives alone is handed over at once, and the reader is never more than one block
+/// ahead of its caller. The part of a line that the block's end cuts off moves to the front before
+/// the next read, so that only a line across two blocks is copied. UTF-8 is checked for a few
+/// kilobytes of whole lines at once; only when that check fails are those lines checked one by one,
+/// to find the ill-formed ones.
 class InputReader {
  public:
+  /// Bytes after a line handed over that its caller may write over, until its next call.
+  static constexpr std::size_t kLinePadding = LineBuffer::kPadding;
+
   /// Reads standard input, or `file` when one is given; the file stays the caller's to close.
   explicit InputReader(Platform& platform, std::optional<FileHandle> file = std::nullopt)
       : platform_(platform), file_(file) {}
   InputReader(const InputReader&) = delete;
   InputReader& operator=(const InputReader&) = delete;
 
-  /// Appends to `line` the input's bytes up to and including the next line feed, or up to the end
-  /// of input. Returns the number of bytes appended (0: end of input), or an error. On success the
-  /// appended bytes are valid UTF-8; when they are not, `line` is cut back to its former length and
-  /// the error is FixedError::InvalidUtf8 with the offset of the first ill-formed byte, which wins
-  /// over a read error met on the same line; that read error is then the result of the next call.
-  /// End of file, a broken pipe and an invalid handle read as end of input; interrupted reads are
-  /// repeated.
-  Result<std::size_t, ReadFailure> read_until_line_feed(LineBuffer& line);
+  /// The input's bytes up to and including the next line feed, or up to the end of input: a view
+  /// into the reader's block, valid UTF-8, which the caller may change, along with the
+  /// kLinePadding bytes after it, until the next call. Empty at the end of input. A line that is
+  /// not UTF-8 is consumed and fails with FixedError::InvalidUtf8 and the offset of its first
+  /// ill-formed byte, which wins over a read error met on the same line; that read error is then
+  /// the result of the next call. The bytes of a line cut short by any other read error are
+  /// consumed with it. End of file, a broken pipe and an invalid handle read as end of input;
+  /// interrupted reads are repeated.
+  Result<std::span<char>, ReadFailure> read_until_line_feed();
 
  private:
+  // One read into the free room after the held bytes; false with the error in `read_error`, or
+  // with nothing there for the end of input.
+  bool read_block(std::optional<StreamError>& read_error);
+  // Whether the line [begin, end) of the block, which no part checked before covers, is UTF-8:
+  // checked with the part of the block that it starts, or alone in a part whose check failed.
+  bool is_text(std::size_t begin, std::size_t end);
+  // Hands over the line [begin, end) of the block, or its failure if it is not UTF-8.
+  Result<std::span<char>, ReadFailure> hand_over(std::size_t begin, std::size_t end);
+
   Platform& platform_;
   std::optional<FileHandle> file_;
-  std::array<char, kInputBufferSize> buffer_;
+  // The bytes read and not yet handed over start at position_; a whole line ends at or before
+  // whole_end_, the end of the last line feed read. Bytes before checked_end_ are known to be
+  // UTF-8; the lines before failed_part_end_ are in a part whose check failed.
+  LineBuffer block_;
   std::size_t position_ = 0;
-  std::size_t filled_ = 0;
+  std::size_t whole_end_ = 0;
+  std::size_t checked_end_ = 0;
+  std::size_t failed_part_end_ = 0;
+  // The bytes after the line last handed over, which its caller may have written over: put back
+  // on the next call.
+  std::array<char, kLinePadding> lent_{};
+  std::optional<std::size_t> lent_at_;
   std::optional<StreamError> pending_error_;
 };
 

@@ -46,6 +46,22 @@ void LineBuffer::grow(std::size_t extra) {
   capacity_ = capacity;
 }
 
+void LineBuffer::drop_front(std::size_t count) {
+  const std::size_t kept = size_ - count;
+  if (capacity_ > kKeptCapacity && kept <= kKeptCapacity / 2) {
+    const std::size_t capacity = grown_capacity(0, kept);
+    char* smaller = static_cast<char*>(std::malloc(capacity + kPadding));
+    if (smaller == nullptr) report_out_of_memory(capacity + kPadding);
+    if (kept > 0) std::memcpy(smaller, data_ + count, kept);
+    std::free(data_);
+    data_ = smaller;
+    capacity_ = capacity;
+  } else if (count > 0 && kept > 0) {
+    std::memmove(data_, data_ + count, kept);
+  }
+  size_ = kept;
+}
+
 void LineBuffer::clear() {
   size_ = 0;
   if (capacity_ > kKeptCapacity) {

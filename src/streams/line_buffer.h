@@ -43,8 +43,13 @@ class LineBuffer {
   /// Empties the buffer; a capacity grown by an unusually long line is given back, so that one
   /// huge line does not hold its memory for the rest of the run.
   void clear();
+  /// Removes the first `count` bytes (`count` <= size()), moving the rest to the front. As with
+  /// clear(), a capacity grown by a long line is given back once what is left is small again.
+  void drop_front(std::size_t count);
 
   std::size_t size() const { return size_; }
+  /// Bytes it holds without growing.
+  std::size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
   const char* data() const { return data_; }
   /// The bytes, for changing them in place.

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
+#include "kernels/kernels.h"
 #include "streams/line_buffer.h"
 #include "streams/output_writer.h"
+#include "support/unicode.h"
 #include "translator/string_escapes.h"
 
 namespace kestrilon::translator {
@@ -27,39 +31,70 @@ class FixedRecord {
   std::string_view text_;
 };
 
-/// The text record of one event, {"text":"<the envelope, escaped>\r"}, for an envelope whose line
-/// breaks are spaces already: rendered into `rendered` when it is asked for whole, or handed over
-/// in pieces straight from the envelope.
+/// The text record of one event, {"text":"<the envelope's text>\r"}, the one place that spells its
+/// form: its member's name, then the envelope's text with its line breaks as spaces and escaped as
+/// any compact string is, then the escape of the carriage return that ends every text. The
+/// envelope comes in that form already (`Form`, which the record reader has the grammar write
+/// while it reads the envelope): the record is rendered into `rendered` when it is asked for
+/// whole, or handed over in pieces straight from the envelope.
 class TextRecord {
  public:
-  TextRecord(std::string_view flat, streams::LineBuffer& rendered)
-      : flat_(flat), rendered_(rendered) {}
+  /// The text's form for json::InPlaceRecodedString. The envelope's plain runs are kept as they
+  /// stand, which is how the compact form writes them too: a JSON string holds no raw quotation
+  /// mark, backslash or control byte. Each character of an escape is written as the compact form
+  /// writes it (escape_for), a line break as a space; that is never longer than its escape.
+  struct Form {
+    // A one-letter escape: its byte, if it needs an escape at all, has a two-byte one.
+    [[gnu::always_inline]] static char* put_byte(char* at, char byte) {
+      const std::string_view escape = escape_for(static_cast<unsigned char>(byte));
+      if (escape.empty() || byte == '\r' || byte == '\n') {
+        *at = kernels::flattened(byte);
+        return at + 1;
+      }
+      std::memcpy(at, escape.data(), 2);
+      return at + 2;
+    }
+    // A \u escape, six bytes or twelve: six can always be written, as escape_for can be read.
+    [[gnu::always_inline]] static char* put_code_point(char* at, std::uint32_t code_point) {
+      if (code_point < 0x80) {
+        const auto byte = static_cast<char>(code_point);
+        const std::string_view escape = escape_for(static_cast<unsigned char>(code_point));
+        if (escape.empty() || byte == '\r' || byte == '\n') {
+          *at = kernels::flattened(byte);
+          return at + 1;
+        }
+        std::memcpy(at, escape.data(), 6);
+        return at + escape.size();
+      }
+      char bytes[4] = {};
+      const std::size_t count = unicode::encode_utf8(code_point, bytes);
+      std::memcpy(at, bytes, 4);
+      return at + count;
+    }
+  };
 
-  std::size_t least_size() const { return kOpen.size() + flat_.size() + kClose.size(); }
+  /// `text`: the envelope in the text's form.
+  TextRecord(std::string_view text, streams::LineBuffer& rendered)
+      : text_(text), rendered_(rendered) {}
+
+  std::size_t least_size() const { return kOpen.size() + text_.size() + kClose.size(); }
   std::string_view render() const {
     rendered_.clear();
-    EscapingIntoBuffer out{rendered_};
-    write(out);
+    rendered_.append(kOpen);
+    rendered_.append(text_);
+    rendered_.append(kClose);
     return rendered_.view();
   }
   template <class Put>
   bool pieces(Put&& put) const {
-    EscapingIntoPieces<Put> out{put};
-    return write(out);
+    return put(kOpen) && put(text_) && put(kClose);
   }
 
  private:
-  // The record's form, the one place that spells it: its member's name, then the text escaped as
-  // any compact string is, then the escape of the carriage return that ends every text.
   static constexpr std::string_view kOpen = "{\"text\":\"";
   static constexpr std::string_view kClose = "\\r\"}";
 
-  template <class Out>
-  bool write(Out& out) const {
-    return out.plain(kOpen) && out.escaped(flat_) && out.plain(kClose);
-  }
-
-  std::string_view flat_;
+  std::string_view text_;
   streams::LineBuffer& rendered_;
 };
 
@@ -91,16 +126,17 @@ class EventMapping {
   static constexpr FixedRecord kDelayRecord{R"({"delay_ms":50})"};
   static constexpr FixedRecord kCommitRecord{R"({"commit":true})"};
 
-  /// Hands the four action records for an envelope whose line breaks are flattened already to
-  /// `write`, one at a time and in order (each as a FixedRecord or a TextRecord that renders into
-  /// `rendered`), and stops at the first result that converts to false. Returns the last result.
+  /// Hands the four action records for an envelope in the text record's form (TextRecord::Form)
+  /// to `write`, one at a time and in order (each as a FixedRecord or a TextRecord that renders
+  /// into `rendered`), and stops at the first result that converts to false. Returns the last
+  /// result.
   template <class Write>
-  auto emit(std::string_view flat, streams::LineBuffer& rendered, Write&& write) const {
+  auto emit(std::string_view text, streams::LineBuffer& rendered, Write&& write) const {
     auto result = write(kKeyRecord);
     if (!result) return result;
     result = write(kDelayRecord);
     if (!result) return result;
-    result = write(TextRecord{flat, rendered});
+    result = write(TextRecord{text, rendered});
     if (!result) return result;
     return write(kCommitRecord);
   }

@@ -24,11 +24,12 @@ Result<Done, StreamError> write_record_line(streams::OutputWriter& out, const Re
 }
 
 // The trimmed text of `line`, as a part of the line that the reader may write to, padded by the
-// line's own padding: it decodes the event members in place, and ends the text in the padding.
-json::PaddedText trimmed_text(streams::LineBuffer& line) {
-  static_assert(streams::LineBuffer::kPadding >= json::kTextPadding);
-  const std::string_view trimmed = trim_white_space(line.view());
-  return {{line.data() + (trimmed.data() - line.view().data()), trimmed.size()}};
+// padding the input reader lends after each line: it decodes the event members in place, and
+// ends the text in the padding.
+json::PaddedText trimmed_text(std::span<char> line) {
+  static_assert(streams::InputReader::kLinePadding >= json::kTextPadding);
+  const std::string_view trimmed = trim_white_space(std::string_view(line.data(), line.size()));
+  return {{line.data() + (trimmed.data() - line.data()), trimmed.size()}};
 }
 
 }  // namespace
@@ -45,18 +46,17 @@ Result<Done, LoopEnd> write_to_output(streams::StandardStreams& streams,
   return Done{};
 }
 
-Result<LineRead, streams::ReadFailure> read_input_line(streams::InputReader& input,
-                                                       streams::LineBuffer& line) {
-  line.clear();
-  auto appended = input.read_until_line_feed(line);
-  if (!appended) return Failure{appended.error()};
-  if (appended.value() == 0) return LineRead::EndOfInput;
-  std::string_view bytes = line.view();
-  if (bytes.back() == '\n') {
-    bool carriage_return = bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r';
-    line.truncate(bytes.size() - (carriage_return ? 2 : 1));
+Result<std::optional<std::span<char>>, streams::ReadFailure> read_input_line(
+    streams::InputReader& input) {
+  auto got = input.read_until_line_feed();
+  if (!got) return Failure{got.error()};
+  std::span<char> line = got.value();
+  if (line.empty()) return std::optional<std::span<char>>();
+  if (line.back() == '\n') {
+    const bool carriage_return = line.size() >= 2 && line[line.size() - 2] == '\r';
+    line = line.first(line.size() - (carriage_return ? 2 : 1));
   }
-  return LineRead::Line;
+  return std::optional(line);
 }
 
 namespace {
@@ -69,7 +69,6 @@ LoopEnd run_lines(streams::StandardStreams& streams, streams::InputReader& input
   streams::ErrorWriter& err = streams.error();
   const EventMapping& mapping = event_mapping();
   const bool number_lines = options.number_lines || options.check_only;
-  streams::LineBuffer line;
   RecordReader reader;
   streams::LineBuffer rendered;
   // Every line read counts, the blank ones and those that are not text too.
@@ -81,7 +80,7 @@ LoopEnd run_lines(streams::StandardStreams& streams, streams::InputReader& input
   };
 
   for (;;) {
-    auto got = read_input_line(input, line);
+    auto got = read_input_line(input);
     if (!got) {
       if (!got.error().skips_line())
         return end_after_read_failure(err, got.error().error, file_name);
@@ -93,10 +92,11 @@ LoopEnd run_lines(streams::StandardStreams& streams, streams::InputReader& input
       if (!reported) return LoopEnd::NoticeFailed;
       continue;
     }
-    if (got.value() == LineRead::EndOfInput) {
+    if (!got.value()) {
       return options.check_only && refused ? LoopEnd::LinesRefused : LoopEnd::InputEnded;
     }
     ++line_number;
+    const std::span<char> line = *got.value();
 
     const json::PaddedText trimmed = trimmed_text(line);
     if (trimmed.text.empty()) continue;
@@ -114,7 +114,7 @@ LoopEnd run_lines(streams::StandardStreams& streams, streams::InputReader& input
     }
     if (!read.value() || options.check_only) continue;
 
-    // The reader has flattened the envelope's line breaks already.
+    // The reader has written the envelope in the text record's form already.
     auto written = mapping.emit(*read.value(), rendered, [&](const auto& record) {
       return write_record_line(output, record);
     });

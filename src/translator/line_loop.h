@@ -54,16 +54,11 @@ LoopEnd refuse_argument(streams::ErrorWriter& err, std::string_view argument);
 Result<Done, LoopEnd> write_to_output(streams::StandardStreams& streams,
                                       std::span<const std::string_view> pieces);
 
-/// What read_input_line found.
-enum class LineRead {
-  Line,        ///< An input line.
-  EndOfInput,  ///< No byte could be read any more.
-};
-
-/// Reads the next input line into `line` (emptied first), without its line feed and the one
-/// carriage return directly before it. Returns Line or EndOfInput, or the failure (an input line
-/// that is not UTF-8 included).
-Result<LineRead, streams::ReadFailure> read_input_line(streams::InputReader& input,
-                                                       streams::LineBuffer& line);
+/// Reads the next input line: a view into the input reader's block, without its line feed and the
+/// one carriage return directly before it, which the caller may change, along with the reader's
+/// padding after it, until the next read. Returns the line, nothing at the end of input, or the
+/// failure (an input line that is not UTF-8 included).
+Result<std::optional<std::span<char>>, streams::ReadFailure> read_input_line(
+    streams::InputReader& input);
 
 }  // namespace kestrilon::translator

@@ -9,15 +9,21 @@ namespace {
 
 // Reports to the grammar, keeping the string values of the last `type` and `envelope` members of a
 // top-level object and nothing else. Depth 1 is the inside of the top-level value. The names of
-// its members and those two values are decoded where they stand in the line, which is why their
-// line breaks are flattened at once (see string_end).
+// its members and the `type` value are decoded where they stand in the line, which is why their
+// line breaks are flattened at once (see close); the envelope is written there in the text
+// record's form as it is read, so that it is walked once.
 class EventMemberHandler {
  public:
+  // Every string in one sink type: names and `type` decoded, the envelope in its text's form.
+  using Sink = json::InPlaceRecodedString<TextRecord::Form>;
+
+  EventMemberHandler() { envelope_.recode = true; }
+
   void null_value() { member_value_not_string(); }
   void boolean_value(bool) { member_value_not_string(); }
   void number_value(const json::NumberToken&) { member_value_not_string(); }
 
-  json::InPlaceString* string_begin() {
+  Sink* string_begin() {
     if (!at_top_member()) return nullptr;
     switch (current_) {
       case Member::Type:
@@ -34,7 +40,7 @@ class EventMemberHandler {
   void string_end() {
     if (open_ != nullptr) close();
   }
-  json::InPlaceString* key_begin() {
+  Sink* key_begin() {
     if (!at_top_member()) return nullptr;
     return open(key_);
   }
@@ -62,7 +68,7 @@ class EventMemberHandler {
 
   std::optional<std::string_view> envelope() const {
     if (!top_is_object_) return std::nullopt;
-    auto if_string = [](bool is_string, const json::InPlaceString& value) {
+    auto if_string = [](bool is_string, const Sink& value) {
       return is_string ? std::optional<std::string_view>(
                              std::string_view(value.decoded.data(), value.decoded.size()))
                        : std::nullopt;
@@ -76,16 +82,15 @@ class EventMemberHandler {
 
   bool at_top_member() const { return top_member_; }
 
-  json::InPlaceString* open(json::InPlaceString& string) {
+  Sink* open(Sink& string) {
     open_ = &string;
     return open_;
   }
-  // The envelope is handed over with its line breaks already spaces, as the text record wants it.
-  // Flattening every escaped name and value alike is as cheap as picking the envelope out, and a
-  // space compares with "type", "envelope" or "event" exactly as a line break would. Only escapes
-  // yield line breaks.
+  // Flattening every escaped name and the `type` value alike is as cheap as picking them apart, and
+  // a space compares with "type", "envelope" or "event" exactly as a line break would. Only escapes
+  // yield line breaks; the envelope's form has none.
   void close() {
-    if (open_->escaped) {
+    if (open_->escaped && !open_->recode) {
       kernels::flatten_line_breaks(open_->decoded.data(),
                                    open_->decoded.data() + open_->decoded.size());
     }
@@ -110,10 +115,10 @@ class EventMemberHandler {
     top_member_ = depth_ == 1 && top_is_object_;
   }
 
-  json::InPlaceString key_;
-  json::InPlaceString type_;
-  json::InPlaceString envelope_;
-  json::InPlaceString* open_ = nullptr;  // the name or value being decoded
+  Sink key_;
+  Sink type_;
+  Sink envelope_;
+  Sink* open_ = nullptr;  // the name or value being decoded
   int depth_ = 0;
   bool top_is_object_ = false;
   // Inside the top-level object itself, where its members' names and values are read.

@@ -15,10 +15,11 @@ namespace kestrilon::translator {
 /// copying strings.
 class RecordReader {
  public:
-  /// Reads `text` as one JSON text. Returns the envelope text, its line breaks already flattened,
-  /// if it is an event record, nothing if it is any other value, or the reader's failure for
-  /// `text`. The `type` and `envelope` values are decoded where they stand, so the bytes of
-  /// `text` change and the envelope is a view into them.
+  /// Reads `text` as one JSON text. Returns the envelope's text in the text record's form
+  /// (TextRecord::Form: its line breaks spaces, escaped as a compact string) if it is an event
+  /// record, nothing if it is any other value, or the reader's failure for `text`. The `type` and
+  /// `envelope` values are written where they stand, so the bytes of `text` change and the
+  /// envelope is a view into them.
   Result<std::optional<std::string_view>, json::ParseError> read(json::PaddedText text);
 };
 

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Builds an event line of a chosen length and the text record it must give, so that lines can
-// be laid out against the input block of 12288 bytes and the output buffer of 1024.
+// be laid out against the input block of 65536 bytes and the output buffer of 1024.
 class LongEvent {
  public:
   LongEvent() : line_(R"({"type":"event","envelope":")") {}
@@ -145,30 +145,30 @@ LongCase line_of_100000_bytes() {
 
 LongCase characters_straddling_blocks() {
   LongEvent event;
-  event.fill_to(12287).add("\xE2\x82\xAC", "\xE2\x82\xAC");          // bytes 12287 to 12289
-  event.fill_to(24575).add("\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80");  // bytes 24575 to 24578
-  event.fill_to(36863).add("\xC3\xA9", "\xC3\xA9");                  // bytes 36863 and 36864
-  event.fill_to(49150).add("\\u00e9", "\xC3\xA9");                   // bytes 49150 to 49155
-  event.fill_to(61438).add("\\r\\n", "  ");                          // bytes 61438 to 61441
-  std::string line = event.line_of(70000);
+  event.fill_to(65535).add("\xE2\x82\xAC", "\xE2\x82\xAC");           // bytes 65535 to 65537
+  event.fill_to(131071).add("\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80");  // bytes 131071 to 131074
+  event.fill_to(196607).add("\xC3\xA9", "\xC3\xA9");                  // bytes 196607 and 196608
+  event.fill_to(262142).add("\\u00e9", "\xC3\xA9");                   // bytes 262142 to 262147
+  event.fill_to(327678).add("\\r\\n", "  ");                          // bytes 327678 to 327681
+  std::string line = event.line_of(340000);
   return {line + "\n" + event_line("next") + "\n", records(event.text()) + records("next")};
 }
 
 LongCase line_feed_last_in_a_block() {
   LongEvent event;
-  std::string line = event.line_of(12287);  // its line feed is byte 12287
+  std::string line = event.line_of(65535);  // its line feed is byte 65535
   return {line + "\n" + event_line("next") + "\n", records(event.text()) + records("next")};
 }
 
 LongCase line_feed_first_in_a_block() {
   LongEvent event;
-  std::string line = event.line_of(12288);  // its line feed is byte 12288
+  std::string line = event.line_of(65536);  // its line feed is byte 65536
   return {line + "\n" + event_line("next") + "\n", records(event.text()) + records("next")};
 }
 
 LongCase carriage_return_and_line_feed_split() {
   LongEvent event;
-  std::string line = event.line_of(12287);  // \r is byte 12287, \n byte 12288
+  std::string line = event.line_of(65535);  // \r is byte 65535, \n byte 65536
   return {line + "\r\n" + event_line("next") + "\r\n", records(event.text()) + records("next")};
 }
 

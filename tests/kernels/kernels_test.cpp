@@ -59,7 +59,7 @@ struct ExactCopy {
   std::size_t size;
 };
 
-// The scans and the mask, on one text, against their twins.
+// The scans, on one text, against their twins.
 void expect_scans_agree(std::string_view text) {
   ExactCopy copy(text);
   const std::size_t expected = static_cast<std::size_t>(
@@ -67,13 +67,6 @@ void expect_scans_agree(std::string_view text) {
   ASSERT_EQ(static_cast<std::size_t>(find_string_special(copy.begin(), copy.end()) - copy.begin()),
             expected)
       << kVectorName << " find_string_special on " << printable(text);
-
-  // The mask of every block in the text, so that each byte is seen at every place of a block.
-  for (std::size_t at = 0; at + kSpecialMaskBlock <= text.size(); ++at) {
-    ASSERT_EQ(string_special_mask(copy.begin() + at),
-              scalar::string_special_mask(copy.begin() + at))
-        << kVectorName << " string_special_mask at " << at << " on " << printable(text);
-  }
 
   // Moved back by several distances within one text, the bytes before the run standing for a
   // decoded string: the whole text must come out as the byte loop leaves it.
@@ -195,6 +188,27 @@ TEST(Kernels, DigitScanAgreesWithScalarTwin) {
         ASSERT_EQ(find_non_digit_padded(padded.begin()),
                   scalar::find_non_digit_padded(padded.begin()))
             << "find_non_digit_padded on " << printable(probe);
+      }
+    }
+  }
+}
+
+// A line feed at every place before and after the 8-byte edges, with a second one further on or
+// none, among bytes that differ from it by one bit or by a carry (0x0B, 0x09, 0x8A, 0x0A + 0x100).
+TEST(Kernels, LastLineFeedAgreesWithScalarTwin) {
+  constexpr char kNear[] = {'\x0b', '\x09', '\x8a', '\x0e', '\x02', 'a', '\xff', '\x00'};
+  for (std::size_t length = 0; length <= kLongest; ++length) {
+    std::string text(length, 'a');
+    for (std::size_t i = 0; i < length; ++i) text[i] = kNear[i % std::size(kNear)];
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (std::size_t second = at; second <= length; second += 5) {
+        std::string probe = text;
+        if (at < length) probe[at] = '\n';
+        if (second < length && second != at) probe[second] = '\n';
+        ExactCopy copy(probe);
+        ASSERT_EQ(find_last_line_feed(copy.begin(), copy.end()),
+                  scalar::find_last_line_feed(copy.begin(), copy.end()))
+            << "find_last_line_feed on " << printable(probe);
       }
     }
   }

@@ -214,10 +214,9 @@ std::vector<std::string> lines_of(std::vector<Read> script) {
   InputReader input(platform);
   std::vector<std::string> lines;
   for (;;) {
-    LineBuffer line;
-    const auto got = input.read_until_line_feed(line);
-    if (got && got.value() == 0) break;
-    lines.push_back(got ? std::string(line.view()) : "<error>");
+    const auto got = input.read_until_line_feed();
+    if (got && got.value().empty()) break;
+    lines.push_back(got ? std::string(got.value().data(), got.value().size()) : "<error>");
     if (lines.size() > 10) break;
   }
   return lines;
@@ -298,12 +297,13 @@ TEST_F(ConsoleInputTest, ConvertsToUtf8AndAFullReadFitsTheInputBlock) {
   EXPECT_EQ(read_all({{u"caf\u00E9 \u2603 \U0001F600\r\n"}}),
             std::vector<std::string>{"caf\xC3\xA9 \xE2\x98\x83 \xF0\x9F\x98\x80\r\n"});
 
-  // 4096 units of three bytes each fill the 12288-byte block exactly.
+  // 4096 units of three bytes each, 12288 bytes, fit the input block in one read.
+  static_assert(kConsoleReadUnits * 3 <= kInputBufferSize);
   const std::u16string euros(4096, u'\u20AC');
   console_.reads = {{euros}};
   const auto full = read();
   ASSERT_TRUE(full);
-  EXPECT_EQ(full.value().size(), kInputBufferSize);
+  EXPECT_EQ(full.value().size(), kConsoleReadUnits * 3);
   EXPECT_EQ(full.value().substr(0, 6), "\xE2\x82\xAC\xE2\x82\xAC");
 
   // A held surrogate and 4095 units still fit.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,31 +32,25 @@ class ReaderHarness {
     }
   }
 
-  // Reads one line onto a buffer that already holds a prefix, which must survive every call and
-  // be all that is left after invalid UTF-8. Gives the line's bytes, "<end>", or "<" and the
-  // error's text, then " at byte " and the offset of the first ill-formed byte if there is one,
-  // and ">".
+  // Reads one line and writes over it and the padding after it, as the line loop's reader does,
+  // which must not change any later line. Gives the line's bytes, "<end>", or "<" and the error's
+  // text, then " at byte " and the offset of the first ill-formed byte if there is one, and ">".
   std::string read_one() {
-    constexpr std::string_view kPrefix = "held:";
-    line_.clear();
-    line_.append(kPrefix);
-    auto got = reader_.read_until_line_feed(line_);
-    EXPECT_EQ(line_.view().substr(0, kPrefix.size()), kPrefix);
+    auto got = reader_.read_until_line_feed();
     if (!got) {
       const ReadFailure& failure = got.error();
       const bool not_utf8 = failure.error == StreamError::fixed(FixedError::InvalidUtf8);
       EXPECT_EQ(failure.ill_formed_offset.has_value(), not_utf8);
       EXPECT_EQ(failure.skips_line(), not_utf8);
-      if (not_utf8) {
-        EXPECT_EQ(line_.view(), kPrefix);
-      }
       const std::string at =
           not_utf8 ? " at byte " + std::to_string(*failure.ill_formed_offset) : "";
       return "<" + to_text(failure.error, platform_) + at + ">";
     }
-    EXPECT_EQ(got.value(), line_.size() - kPrefix.size());
-    if (got.value() == 0) return "<end>";
-    return std::string(line_.view().substr(kPrefix.size()));
+    const std::span<char> line = got.value();
+    if (line.empty()) return "<end>";
+    std::string bytes(line.data(), line.size());
+    std::memset(line.data(), '#', line.size() + InputReader::kLinePadding);
+    return bytes;
   }
 
   // Reads until the first end of input (at most `limit` calls), collecting each outcome.
@@ -74,7 +70,6 @@ class ReaderHarness {
  private:
   FakePlatform platform_;
   InputReader reader_{platform_};
-  LineBuffer line_;
 };
 
 using Outcomes = std::vector<std::string>;
@@ -124,12 +119,44 @@ TEST(InputReader, GathersLinesAcrossReads) {
       {"a character split between reads is whole",
        {"\xe2", "\x98", "\x83\n"},
        {"\xe2\x98\x83\n", "<end>"}},
+      {"one read's check fails: each of its lines is checked alone, the good ones handed over",
+       {"a\n\xc3\xa9\n\xe2\x82\nb\xff\n\xc3\xa9\nlast \xe2", "\x82\xac\n"},
+       {"a\n", "\xc3\xa9\n", invalid_at(0), invalid_at(1), "\xc3\xa9\n", "last \xe2\x82\xac\n",
+        "<end>"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ReaderHarness harness;
     harness.script(row.steps);
     EXPECT_EQ(harness.read_all(), row.expected);
+  }
+}
+
+// A block's lines are checked as UTF-8 a part of many lines at a time: ill-formed lines early and
+// late in one part, in the next part and last in the block, read in one piece and in small reads,
+// each come out as the one failure they are, and every line around them whole.
+TEST(InputReader, IllFormedLinesAmongManyChecked) {
+  std::string input;
+  Outcomes expected;
+  for (std::size_t i = 0; i < 600; ++i) {
+    // Three digits, then 90 bytes: two-byte characters or letters.
+    std::string line = std::to_string(1000 + i).substr(1);
+    for (std::size_t k = 0; k < 45; ++k) line += i % 2 ? "xx" : "\xc3\xa9";
+    line += "\n";
+    const bool bad = i == 1 || i == 150 || i == 151 || i == 170 || i == 420 || i == 599;
+    if (bad) line[23] = '\xff';  // a character's first byte, or a letter
+    input += line;
+    expected.push_back(bad ? invalid_at(23) : line);
+  }
+  expected.push_back("<end>");
+  for (const std::size_t chunk : {input.size(), std::size_t{1000}}) {
+    SCOPED_TRACE(chunk);
+    ReaderHarness h;
+    std::vector<Step> steps;
+    for (std::size_t at = 0; at < input.size(); at += chunk)
+      steps.push_back(input.substr(at, chunk));
+    h.script(steps);
+    EXPECT_EQ(h.read_all(1000), expected);
   }
 }
 

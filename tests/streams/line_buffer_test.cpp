@@ -46,5 +46,23 @@ TEST(LineBuffer, ClearKeepsAnOrdinaryBlockAndGivesBackAHugeOne) {
   EXPECT_EQ(line.view(), "d");
 }
 
+// The input reader keeps the start of a cut line: it moves to the front in the same block, or, once
+// a long line grew the block past a mebibyte, into a small one.
+TEST(LineBuffer, DropFrontKeepsTheRestAndGivesBackAHugeBlock) {
+  LineBuffer block;
+  block.append("done\nkept");
+  const char* ordinary = block.data();
+  block.drop_front(5);
+  EXPECT_EQ(block.view(), "kept");
+  EXPECT_EQ(block.data(), ordinary);
+  block.drop_front(4);
+  EXPECT_TRUE(block.empty());
+
+  block.append(std::string(3 << 20, 'c') + "\nnext");
+  block.drop_front((3 << 20) + 1);
+  EXPECT_EQ(block.view(), "next");
+  EXPECT_LT(block.capacity(), std::size_t{1} << 20);
+}
+
 }  // namespace
 }  // namespace kestrilon::streams

@@ -12,7 +12,8 @@ namespace kestrilon::translator {
 namespace {
 
 // The text record is rendered whole where it fits the output buffer and handed over in pieces
-// where it does not; both must be the record's own compact form, byte for byte.
+// where it does not; both must be the record's own compact form, byte for byte, for an envelope in
+// its text's form.
 TEST(TextRecord, IsTheCompactFormOfTheTextRecordWholeAndInPieces) {
   std::vector<std::string> envelopes = {"",
                                         "\n",
@@ -40,8 +41,8 @@ TEST(TextRecord, IsTheCompactFormOfTheTextRecordWholeAndInPieces) {
   streams::LineBuffer rendered;
   for (const std::string& envelope : envelopes) {
     const std::string expected = testing::compact_json(testing::text_record(envelope));
-    const std::string flat = testing::flatten_line_breaks(envelope);
-    const TextRecord record(flat, rendered);
+    const std::string text = testing::text_form(envelope);
+    const TextRecord record(text, rendered);
     EXPECT_EQ(record.render(), expected) << envelope;
     EXPECT_LE(record.least_size(), expected.size()) << envelope;
 
@@ -56,10 +57,10 @@ TEST(TextRecord, IsTheCompactFormOfTheTextRecordWholeAndInPieces) {
 
 TEST(TextRecord, PiecesStopAtTheFirstFailure) {
   streams::LineBuffer rendered;
-  const TextRecord record("a\"b", rendered);
+  const TextRecord record("a\\\"b", rendered);
   int calls = 0;
-  EXPECT_FALSE(record.pieces([&](std::string_view) { return ++calls < 3; }));
-  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(record.pieces([&](std::string_view) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2);
 }
 
 // The program holds the bytes of the three records that never change; they must be the compact

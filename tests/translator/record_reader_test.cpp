@@ -15,7 +15,7 @@ namespace {
 
 using testing::compact_json;
 using testing::event_envelope;
-using testing::flatten_line_breaks;
+using testing::text_form;
 
 std::string records_text(const std::vector<json::JsonValue>& records) {
   std::string text;
@@ -25,10 +25,10 @@ std::string records_text(const std::vector<json::JsonValue>& records) {
 
 // The record lines the program writes for an envelope the record reader selected, each rendered
 // whole.
-std::string emitted_text(std::string_view flat) {
+std::string emitted_text(std::string_view envelope_text) {
   std::string text;
   streams::LineBuffer rendered;
-  event_mapping().emit(flat, rendered, [&](const auto& record) {
+  event_mapping().emit(envelope_text, rendered, [&](const auto& record) {
     text += std::string(record.render()) + "\n";
     return true;
   });
@@ -139,7 +139,7 @@ void expect_read_as_value_reader(RecordReader& reader, const std::string& line) 
   auto envelope = event_envelope(value.value());
   ASSERT_EQ(scanned.value().has_value(), envelope.has_value()) << line;
   if (envelope) {
-    EXPECT_EQ(std::string(*scanned.value()), flatten_line_breaks(*envelope)) << line;
+    EXPECT_EQ(std::string(*scanned.value()), text_form(*envelope)) << line;
   }
 }
 
@@ -222,6 +222,24 @@ TEST(RecordReader, DecodesRunsOfEscapesInPlaceAsTheValueReaderDoes) {
           expect_read_as_value_reader(reader, head + before + ending);
       }
     }
+  }
+}
+
+// The envelope is written in the text record's form while it is read: every ASCII character as a
+// \u escape and every one-letter escape, after plain runs of every length around a 16-byte block,
+// must come out as the compact form writes the decoded, flattened text.
+TEST(RecordReader, WritesTheEnvelopeInTheTextFormOfEveryEscape) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string escapes;
+  for (int byte = 0; byte < 0x80; ++byte) {
+    escapes += std::string("\\u00") + kHex[byte >> 4] + kHex[byte & 0xF] + (byte % 3 ? "" : "p");
+  }
+  escapes += R"(\"\\\/\b\f\n\r\t\u00e9\u2028\ud83d\ude00\u000D\u000a\u0022\u005C)";
+  RecordReader reader;
+  for (std::size_t lead = 0; lead <= 33; ++lead) {
+    const std::string plain(lead, 'p');
+    expect_read_as_value_reader(
+        reader, R"({"type":"event","envelope":")" + plain + escapes + plain + "\"}");
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "json/value.h"
 #include "translator/action_records.h"
+#include "compact_json.h"
 
 namespace kestrilon::translator::testing {
 
@@ -44,6 +45,13 @@ inline json::JsonValue one_member_record(std::string name, json::JsonValue value
 /// The third action record: {"text": the flattened envelope followed by a carriage return}.
 inline json::JsonValue text_record(std::string_view envelope) {
   return one_member_record("text", json::JsonValue(flatten_line_breaks(envelope) + "\r"));
+}
+
+/// The envelope's text as the text record holds it (TextRecord::Form): flattened, then escaped as
+/// the compact form escapes a string, without the quotation marks.
+inline std::string text_form(std::string_view envelope) {
+  const std::string quoted = compact_json(json::JsonValue(flatten_line_breaks(envelope)));
+  return quoted.substr(1, quoted.size() - 2);
 }
 
 /// The four action records for an event whose envelope text is `envelope`, in order.

@@ -39,6 +39,17 @@ wait_for_line() {
   exit 1
 }
 
+# Waits until the pane's shell says, on a line that starts with `words`, how the program it ran
+# ended.
+wait_for_end() {
+  local words=$1
+  for _ in $(seq 150); do
+    if screen | grep -q "^$words"; then break; fi
+    sleep 0.2
+  done
+  wait_for_line "$(screen | grep "^$words")"
+}
+
 pane new-session -d -x 150 -y 40 -s console \
   "wine '$program'; echo \"program ended with status \$?\"; sleep 600"
 # Keys typed before the program's first console read are lost: until wine has set the console up,
@@ -67,11 +78,7 @@ wait_for_line 'kestrilon: skipping unparseable line: trailing comma at line 1 co
 
 # No handler is installed: Ctrl-C ends the process as the platform does.
 pane send-keys -t console C-c
-for _ in $(seq 150); do
-  if screen | grep -q '^program ended with status'; then break; fi
-  sleep 0.2
-done
-wait_for_line "$(screen | grep '^program ended with status')"
+wait_for_end "program ended with status"
 screen | grep '^program ended with status'
 echo "console text passed"
 
@@ -88,11 +95,7 @@ wait_for_line "$name:1:4: trailing comma"
 wait_for_line 'check ended with status 1'
 wait_for_line "kestrilon: reading standard input; ignoring '$name' (to filter a file: kestrilon < $name)"
 pane send-keys -t files C-c
-for _ in $(seq 150); do
-  if screen | grep -q '^filter ended with status'; then break; fi
-  sleep 0.2
-done
-wait_for_line "$(screen | grep '^filter ended with status')"
+wait_for_end "filter ended with status"
 echo "console file names and the hint passed"
 
 # The Ctrl-Z cases, each run to its end; a case that does not end is stopped after 15 seconds.

@@ -55,10 +55,41 @@ struct Call {
   friend bool operator==(const Call&, const Call&) = default;
 };
 
-// Passes every call on to a scripted platform and keeps a journal of them in order.
-class JournalPlatform final : public Platform {
+// Passes every call on to another platform; a decorator below overrides only the calls it
+// watches or changes.
+class ForwardingPlatform : public Platform {
  public:
-  explicit JournalPlatform(FakePlatform& inner) : inner_(inner) {}
+  explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
+
+  Result<std::size_t, StreamError> read(StandardStream stream, std::span<char> buffer) override {
+    return inner_.read(stream, buffer);
+  }
+  Result<std::size_t, StreamError> write(StandardStream stream,
+                                         std::span<const char> bytes) override {
+    return inner_.write(stream, bytes);
+  }
+  Result<Done, StreamError> wait_until_ready(StandardStream stream) override {
+    return inner_.wait_until_ready(stream);
+  }
+  std::string error_message(std::int32_t code) const override { return inner_.error_message(code); }
+  bool is_terminal(StandardStream stream) override { return inner_.is_terminal(stream); }
+  Result<streams::FileHandle, StreamError> open_file(std::string_view name) override {
+    return inner_.open_file(name);
+  }
+  Result<std::size_t, StreamError> read_file(streams::FileHandle file,
+                                             std::span<char> buffer) override {
+    return inner_.read_file(file, buffer);
+  }
+  void close_file(streams::FileHandle file) override { inner_.close_file(file); }
+
+ protected:
+  Platform& inner_;
+};
+
+// Passes every call on to a scripted platform and keeps a journal of the stream calls in order.
+class JournalPlatform final : public ForwardingPlatform {
+ public:
+  explicit JournalPlatform(FakePlatform& inner) : ForwardingPlatform(inner) {}
 
   Result<std::size_t, StreamError> read(StandardStream stream, std::span<char> buffer) override {
     auto got = inner_.read(stream, buffer);
@@ -76,28 +107,15 @@ class JournalPlatform final : public Platform {
     journal.push_back({Op::Wait, stream, false, ""});
     return inner_.wait_until_ready(stream);
   }
-  std::string error_message(std::int32_t code) const override { return inner_.error_message(code); }
-  bool is_terminal(StandardStream stream) override { return inner_.is_terminal(stream); }
-  Result<streams::FileHandle, StreamError> open_file(std::string_view name) override {
-    return inner_.open_file(name);
-  }
-  Result<std::size_t, StreamError> read_file(streams::FileHandle file,
-                                             std::span<char> buffer) override {
-    return inner_.read_file(file, buffer);
-  }
-  void close_file(streams::FileHandle file) override { inner_.close_file(file); }
 
   std::vector<Call> journal;
-
- private:
-  Platform& inner_;
 };
 
 // A non-blocking stream that is never ready before it is asked: every read and write first
 // reports that it would block, and is passed on once the caller has waited.
-class NeverReadyAhead final : public Platform {
+class NeverReadyAhead final : public ForwardingPlatform {
  public:
-  explicit NeverReadyAhead(Platform& inner) : inner_(inner) {}
+  explicit NeverReadyAhead(Platform& inner) : ForwardingPlatform(inner) {}
 
   Result<std::size_t, StreamError> read(StandardStream stream, std::span<char> buffer) override {
     if (!take_readiness(stream)) return Failure{streams::would_block_error()};
@@ -113,16 +131,6 @@ class NeverReadyAhead final : public Platform {
     ready_[static_cast<int>(stream)] = true;
     return Done{};
   }
-  std::string error_message(std::int32_t code) const override { return inner_.error_message(code); }
-  bool is_terminal(StandardStream stream) override { return inner_.is_terminal(stream); }
-  Result<streams::FileHandle, StreamError> open_file(std::string_view name) override {
-    return inner_.open_file(name);
-  }
-  Result<std::size_t, StreamError> read_file(streams::FileHandle file,
-                                             std::span<char> buffer) override {
-    return inner_.read_file(file, buffer);
-  }
-  void close_file(streams::FileHandle file) override { inner_.close_file(file); }
 
   std::size_t waits = 0;
 
@@ -133,7 +141,6 @@ class NeverReadyAhead final : public Platform {
     return ready;
   }
 
-  Platform& inner_;
   bool ready_[3] = {false, false, false};
 };
 

@@ -1,6 +1,8 @@
 # Included by CPack before it makes a package, after the settings that the build wrote in
 # packaging/cpack-config.cmake: KESTRILON_SOURCE_DIR and KESTRILON_BINARY_DIR, and for a Debian package
-# KESTRILON_DEB_PROGRAM, KESTRILON_DEB_ARCHITECTURE and, for a cross build, KESTRILON_DEB_LIBRARY_DIR.
+# KESTRILON_DEB_PROGRAM, KESTRILON_DEB_ARCHITECTURE, KESTRILON_HELP_DOCDIR (the documents folder
+# that --help names), KESTRILON_PACKAGE_DOCDIR (the package's) and, for a cross build,
+# KESTRILON_DEB_LIBRARY_DIR.
 
 # Every file in a package carries SOURCE_DATE_EPOCH as its time, so that the same sources give the
 # same bytes: the time of the last commit, unless it is set already.
@@ -17,6 +19,14 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
 endif()
 # A ZIP stores times in the local zone: the same one everywhere gives the same bytes.
 set(ENV{TZ} UTC)
+
+# The program of a Debian package names the folder of its documents in --help: the package's.
+if(CPACK_GENERATOR STREQUAL "DEB" AND DEFINED KESTRILON_HELP_DOCDIR AND
+   NOT KESTRILON_HELP_DOCDIR STREQUAL KESTRILON_PACKAGE_DOCDIR)
+  message(FATAL_ERROR "kestrilon: the program's --help names ${KESTRILON_HELP_DOCDIR}, but the "
+    "Debian package installs the documents in ${KESTRILON_PACKAGE_DOCDIR}: configure the build "
+    "with -DCMAKE_INSTALL_PREFIX=/usr (the deb preset does)")
+endif()
 
 # The Debian package's dependencies: the runtime libraries the program was linked against and the
 # versions they must have, from dpkg-shlibdeps (Debian package dpkg-dev). For a cross build it

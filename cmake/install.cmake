@@ -74,10 +74,25 @@ else()
 endif()
 install(TARGETS kestrilon RUNTIME DESTINATION ${KESTRILON_INSTALL_BINDIR})
 
+# Where --help says the documents are. A tarball and the ZIP hold them beside the program, as it
+# says without being told; the Unix layout puts them in the documents folder under the install
+# prefix, whose full path the program is given. The Debian packages are built with the prefix
+# /usr, which cpack-config.cmake holds them to.
+if(kestrilon_package STREQUAL "deb")
+  set(KESTRILON_HELP_DOCDIR "" CACHE PATH
+    "The documents folder that kestrilon --help names; empty: the install prefix's")
+  set(kestrilon_help_docdir "${KESTRILON_HELP_DOCDIR}")
+  if(NOT kestrilon_help_docdir)
+    set(kestrilon_help_docdir "${CMAKE_INSTALL_FULL_DOCDIR}")
+  endif()
+  target_compile_definitions(kestrilon PRIVATE KESTRILON_HELP_DOCDIR="${kestrilon_help_docdir}")
+endif()
+
 # The documents, each at its place in the source tree relative to the README, so that the links
-# of the README and of the documents beside it hold wherever they are installed. The Windows ZIP
-# has a README of its own, on running the program rather than building it, and only what that
-# README points to.
+# of the README and of the documents beside it hold wherever they are installed. The README a
+# package installs is the user's, README.user.md installed as README.md (the repository's
+# README.md is for those who build the program); the Windows ZIP has README.txt, the same for a
+# Windows user, and only what that README points to.
 set(kestrilon_documents LICENSE CHANGELOG.md docs/protocol.md docs/data-flow.svg
   docs/schema/event-line.schema.json docs/schema/action-record.schema.json examples/consumer.py
   examples/producer.py examples/check-producer.py examples/sample.jsonl examples/sample.out
@@ -85,7 +100,7 @@ set(kestrilon_documents LICENSE CHANGELOG.md docs/protocol.md docs/data-flow.svg
 if(kestrilon_package STREQUAL "zip")
   list(APPEND kestrilon_documents docs/windows/README.txt)
 else()
-  list(APPEND kestrilon_documents README.md docs/architecture.md docs/windows/README.txt
+  list(APPEND kestrilon_documents README.user.md docs/architecture.md docs/windows/README.txt
     bench/README.md bench/throughput.svg)
 endif()
 # On Windows the text files get CRLF line ends, so that every editor shows their lines. The
@@ -107,7 +122,9 @@ foreach(document IN LISTS kestrilon_documents)
     list(APPEND kestrilon_crlf_documents ${converted})
     set(source ${converted})
   endif()
-  if(folder STREQUAL "")
+  if(document STREQUAL "README.user.md")
+    install(FILES ${source} DESTINATION ${KESTRILON_INSTALL_DOCDIR} RENAME README.md)
+  elseif(folder STREQUAL "")
     install(FILES ${source} DESTINATION ${KESTRILON_INSTALL_DOCDIR})
   else()
     install(FILES ${source} DESTINATION ${KESTRILON_INSTALL_DOCDIR}/${folder})
@@ -119,6 +136,21 @@ endif()
 
 if(kestrilon_package STREQUAL "tarball")
   install(FILES ${PROJECT_BINARY_DIR}/man/kestrilon.1 DESTINATION .)
+endif()
+
+# The shell completions: in a Debian package where bash-completion, zsh and fish look for a
+# package's own; in a tarball in completions/, which its README says where to put.
+set(kestrilon_completions ${PROJECT_SOURCE_DIR}/completions)
+if(kestrilon_package STREQUAL "deb")
+  install(FILES ${kestrilon_completions}/kestrilon.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kestrilon)
+  install(FILES ${kestrilon_completions}/_kestrilon
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  install(FILES ${kestrilon_completions}/kestrilon.fish
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+elseif(kestrilon_package STREQUAL "tarball")
+  install(FILES ${kestrilon_completions}/kestrilon.bash ${kestrilon_completions}/_kestrilon
+    ${kestrilon_completions}/kestrilon.fish DESTINATION completions)
 endif()
 
 if(kestrilon_package STREQUAL "deb")
@@ -197,7 +229,7 @@ chord, a pause, the event's text and a commit flag), each flushed at once.
 Other records are passed over; a line that is not well-formed JSON gets
 one notice on standard error.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.user.md)
 set(CPACK_STRIP_FILES ON)
 # A source package would sweep up build trees; the repository is the source.
 set(CPACK_SOURCE_GENERATOR "")
@@ -224,6 +256,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTRILON_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   # Debian's name for the architecture built for; a cross build cannot ask dpkg, which answers
   # for the machine it runs on.
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
@@ -251,7 +284,9 @@ string(CONCAT kestrilon_cpack_settings "set(KESTRILON_SOURCE_DIR [[${PROJECT_SOU
 if(kestrilon_package STREQUAL "deb")
   string(APPEND kestrilon_cpack_settings
     "set(KESTRILON_DEB_PROGRAM [[$<TARGET_FILE:kestrilon>]])\n"
-    "set(KESTRILON_DEB_ARCHITECTURE ${kestrilon_debian_architecture})\n")
+    "set(KESTRILON_DEB_ARCHITECTURE ${kestrilon_debian_architecture})\n"
+    "set(KESTRILON_HELP_DOCDIR [[${kestrilon_help_docdir}]])\n"
+    "set(KESTRILON_PACKAGE_DOCDIR [[${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}]])\n")
   if(CMAKE_CROSSCOMPILING)
     # The target's libraries, as Debian's cross compilers install them.
     string(APPEND kestrilon_cpack_settings

@@ -38,9 +38,11 @@ set(kestrilon_toolchain_windows
 # The packages: a name, the file CPack makes, and the options of its build tree.
 set(kestrilon_packages deb-amd64 deb-arm64 tarball-x86_64 tarball-aarch64 zip-win64)
 set(kestrilon_file_deb-amd64 kestrilon_${PROJECT_VERSION}-1_amd64.deb)
-set(kestrilon_options_deb-amd64 -DKESTRILON_PACKAGE=deb)
+# A Debian package installs under /usr, and its program's --help names the documents there.
+set(kestrilon_options_deb-amd64 -DKESTRILON_PACKAGE=deb -DCMAKE_INSTALL_PREFIX=/usr)
 set(kestrilon_file_deb-arm64 kestrilon_${PROJECT_VERSION}-1_arm64.deb)
-set(kestrilon_options_deb-arm64 -DKESTRILON_PACKAGE=deb ${kestrilon_toolchain_aarch64})
+set(kestrilon_options_deb-arm64 -DKESTRILON_PACKAGE=deb -DCMAKE_INSTALL_PREFIX=/usr
+  ${kestrilon_toolchain_aarch64})
 set(kestrilon_file_tarball-x86_64 kestrilon-${PROJECT_VERSION}-linux-x86_64.tar.gz)
 set(kestrilon_options_tarball-x86_64 -DKESTRILON_PACKAGE=tarball)
 set(kestrilon_file_tarball-aarch64 kestrilon-${PROJECT_VERSION}-linux-aarch64.tar.gz)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Types at the Windows program running in wine's console inside a tmux pane, and reads the screen:
 # non-ASCII text must come back as the same characters through the console's UTF-16 calls, with
-# the output code page left as the console has it. Ends the program with Ctrl-C. Then TYPIST.exe,
+# the output code page left as the console has it. Ends the program with Ctrl-C. Then checks a
+# file with a non-ASCII name at the console, and runs the filter with that name, which it ignores
+# and says so. Then TYPIST.exe,
 # in the same kind of console, runs the Ctrl-Z cases against the program: it writes their keys as
 # console input records, which end a read at Ctrl-Z as on Windows (a Ctrl-Z typed through the
 # terminal does not reach wine's console as one), and compares what the program wrote.
@@ -17,8 +19,9 @@ start_wine "$prefix" tmux winepath
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 socket="kestrilon-console-$$"
 report=$(mktemp "${TMPDIR:-/tmp}/kestrilon-typist-XXXXXX")
+files=$(mktemp -d "${TMPDIR:-/tmp}/kestrilon-console-files-XXXXXX")
 pane() { tmux -L "$socket" "$@"; }
-trap 'pane kill-server 2>/dev/null || true; rm -f "$report"; stop_wine' EXIT
+trap 'pane kill-server 2>/dev/null || true; rm -f "$report"; rm -rf "$files"; stop_wine' EXIT
 
 session=console
 screen() { pane capture-pane -p -J -t "$session"; }
@@ -71,6 +74,26 @@ done
 wait_for_line "$(screen | grep '^program ended with status')"
 screen | grep '^program ended with status'
 echo "console text passed"
+
+# A file's name in a notice comes back as the same characters through the console's UTF-16
+# calls, as it reached the program through its UTF-16 command line; and at a console the filter
+# says which argument it ignores before it waits for typed lines.
+name='naïve ☃.jsonl'
+printf '[1,]\n' > "$files/$name"
+session=files
+pane new-session -d -x 150 -y 40 -s files -c "$files" \
+  "wine '$program' --check '$name'; echo \"check ended with status \$?\";
+   wine '$program' '$name'; echo \"filter ended with status \$?\"; sleep 600"
+wait_for_line "$name:1:4: trailing comma"
+wait_for_line 'check ended with status 1'
+wait_for_line "kestrilon: reading standard input; ignoring '$name' (to filter a file: kestrilon < $name)"
+pane send-keys -t files C-c
+for _ in $(seq 150); do
+  if screen | grep -q '^filter ended with status'; then break; fi
+  sleep 0.2
+done
+wait_for_line "$(screen | grep '^filter ended with status')"
+echo "console file names and the hint passed"
 
 # The Ctrl-Z cases, each run to its end; a case that does not end is stopped after 15 seconds.
 session=typist

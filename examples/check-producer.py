@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Checks a producer's output with `kestrilon --check`, for a test suite that runs Python.
 
-    python3 check-producer.py [--kestrilon PROGRAM] [FILE]
+    python3 check-producer.py [--kestrilon PROGRAM] [--] [FILE...]
 
-The same as `kestrilon --check < FILE` (standard input when FILE is left out): kestrilon reads
-every line, writes no records, and writes a notice naming the input line and the byte column in
-it for every line it refuses. The status is kestrilon's: 0 when no line was refused, 1 when one
-was (or reading the input failed, which kestrilon reports); and 2 when kestrilon could not be run
-or does not know --check (it then writes records, which --check never does).
+Runs `kestrilon --check -- FILE...`, standard input when no FILE is given, and ends with its
+status: 0 when every line of every input was read and none was refused, 1 when a line was
+refused, 2 when an input could not be opened or read. kestrilon's notices go straight to standard
+error: `FILE:LINE:COLUMN: DESCRIPTION` for a line of a named FILE. The status is 2 as well, with
+one line that says why, when kestrilon could not be started, was ended by a signal, or is too old
+to take files (it would read standard input instead and could pass a file it never read).
 Standard library only; Python 3.8 or later.
 """
 
@@ -17,27 +18,35 @@ import shutil
 import subprocess
 import sys
 
+# An option no kestrilon knows: one that reads its --check command line strictly refuses it with
+# status 2 before reading anything; an older one ignores it and reads the empty input.
+PROBE = "--check-producer-probe"
+
+
+def fail(message):
+    print("check-producer: %s" % message, file=sys.stderr)
+    sys.exit(2)
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("file", nargs="?", help="the producer's output (default: standard input)")
+    parser.add_argument("files", nargs="*", metavar="FILE",
+                        help="the producer's output (default: standard input)")
     parser.add_argument("--kestrilon", default=os.environ.get("KESTRILON") or
                         shutil.which("kestrilon") or "kestrilon",
                         help="the program to run (default: $KESTRILON, else kestrilon on PATH)")
     args = parser.parse_args()
     try:
-        source = open(args.file, "rb") if args.file else sys.stdin.buffer
-        with source:
-            # The notices go straight to this script's standard error, as they are written.
-            done = subprocess.run([args.kestrilon, "--check"], stdin=source,
-                                  stdout=subprocess.PIPE)
+        probe = subprocess.run([args.kestrilon, "--check", PROBE], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if probe.returncode != 2:
+            fail("%s is too old to take files to check"
+                 % args.kestrilon)
+        done = subprocess.run([args.kestrilon, "--check", "--"] + args.files)
     except OSError as error:
-        print("check-producer: %s" % error, file=sys.stderr)
-        sys.exit(2)
-    if done.stdout:
-        print("check-producer: %s wrote records: it does not know --check" % args.kestrilon,
-              file=sys.stderr)
-        sys.exit(2)
+        fail("cannot run %s: %s" % (args.kestrilon, error))
+    if done.returncode < 0:
+        fail("%s was ended by signal %d" % (args.kestrilon, -done.returncode))
     sys.exit(done.returncode)
 
 

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "compact_json.h"
 #include "json/grammar.h"
 #include "json/padded_text.h"
 #include "json/reader.h"
 #include "recording_handler.h"
-#include "translator/compact_json.h"
 #include "translator/record_reader.h"
 #include "value_records.h"
 
@@ -95,11 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               *selected.value() == kestrilon::translator::testing::flatten_line_breaks(*envelope),
           "the record reader selects another envelope");
 
-  const std::string compact = kestrilon::translator::compact_json(parsed.value());
+  const std::string compact = kestrilon::translator::testing::compact_json(parsed.value());
   const auto again = kestrilon::json::parse_json(compact);
   require(again.ok(), "the compact form does not read back");
   require(again.value() == parsed.value(), "the compact form reads back as another value");
-  require(kestrilon::translator::compact_json(again.value()) == compact,
+  require(kestrilon::translator::testing::compact_json(again.value()) == compact,
           "the compact form is not stable");
   return 0;
 }

@@ -102,6 +102,8 @@ concept ChoosesContainers = requires(Handler& handler, bool is_object) {
 };
 
 /// A handler that keeps nothing: what the grammar reads a container with that a handler declines.
+/// A handler that wants only some events can derive from it and state just those; the members it
+/// states hide these, since the grammar calls them on the handler's own type.
 struct DiscardingHandler {
   void null_value() {}
   void boolean_value(bool) {}

@@ -1,6 +1,13 @@
 // Every allocation of the process, the standard containers' included, goes through these. When
 // memory runs out the process reports the requested size and aborts, rather than unwinding with
 // an exception that nothing here is written to catch.
+//
+// They live with the streams because that report is a write straight to the error stream and an
+// abort, both of which only this module may make (out_of_memory.h, all they use of it). Replacing
+// the global operator new is a matter for the whole program, not one module, so this file is not
+// in the streams' library but in an object library of its own (kestrilon_allocation), so that
+// whatever links it (the program, the fuzz targets, the tests that run the loop in-process) takes
+// these whole: nothing calls them by name, and an archive would leave them out.
 #include <cstddef>
 #include <cstdlib>
 #include <limits>

@@ -24,7 +24,8 @@ Result<std::size_t, ReadFailure> InputReader::read_until_line_feed(LineBuffer& l
     if (position_ == filled_) {
       position_ = 0;
       filled_ = 0;
-      auto got = read_input_once(platform_, buffer_);
+      auto got =
+          file_ ? read_file_once(platform_, *file_, buffer_) : read_input_once(platform_, buffer_);
       if (!got) {
         read_error = got.error();
         break;

@@ -29,10 +29,13 @@ struct ReadFailure {
   bool skips_line() const { return error.kind() == StreamErrorKind::InvalidData; }
 };
 
-/// The one reader of standard input. Reads ahead at most one block.
+/// A reader of standard input, or of a file that the platform opened. Reads ahead at most one
+/// block.
 class InputReader {
  public:
-  explicit InputReader(Platform& platform) : platform_(platform) {}
+  /// Reads standard input, or `file` when one is given; the file stays the caller's to close.
+  explicit InputReader(Platform& platform, std::optional<FileHandle> file = std::nullopt)
+      : platform_(platform), file_(file) {}
   InputReader(const InputReader&) = delete;
   InputReader& operator=(const InputReader&) = delete;
 
@@ -47,6 +50,7 @@ class InputReader {
 
  private:
   Platform& platform_;
+  std::optional<FileHandle> file_;
   std::array<char, kInputBufferSize> buffer_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;

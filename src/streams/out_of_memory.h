@@ -1,4 +1,5 @@
-// What the process does when memory runs out.
+// What the process does when memory runs out; the global allocation functions (allocation.cpp)
+// call it.
 #pragma once
 
 #include <cstddef>

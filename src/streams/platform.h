@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "streams/stream_error.h"
 #include "support/result.h"
@@ -13,6 +15,12 @@ namespace kestrilon::streams {
 
 /// The three standard streams of the process.
 enum class StandardStream { Input, Output, Error };
+
+/// A file that open_file opened for reading; its value means something only to the platform that
+/// gave it.
+struct FileHandle {
+  std::intptr_t value = -1;
+};
 
 /// One synchronous read or write of a standard stream, and the words for the platform's errors.
 /// The real implementation fetches the standard handle anew for every call; a test replaces the
@@ -39,14 +47,31 @@ class Platform {
 
   /// The platform's own message for the error `code`, as the platform gives it.
   virtual std::string error_message(std::int32_t code) const = 0;
+
+  /// Whether `stream` is a terminal (on Windows, a console): someone may be typing at it.
+  virtual bool is_terminal(StandardStream stream) = 0;
+
+  /// Opens the file named `name` (UTF-8, a path as the user gave it) for reading, or gives the
+  /// platform's error. Opening may succeed on something that cannot be read, a directory on POSIX;
+  /// the first read then fails.
+  virtual Result<FileHandle, StreamError> open_file(std::string_view name) = 0;
+
+  /// Reads at most `buffer.size()` bytes from `file`, as read() does for a standard stream: the
+  /// count, 0 at end of file, or the error with its class.
+  virtual Result<std::size_t, StreamError> read_file(FileHandle file, std::span<char> buffer) = 0;
+
+  /// Closes a file that open_file gave; what reading it needed is let go.
+  virtual void close_file(FileHandle file) = 0;
 };
 
 /// The text form of `error`: a fixed error's message, or the platform's message for its code in
 /// the form that platform_error_text gives it.
-inline std::string to_text(const StreamError& error, const Platform& platform) {
-  if (error.is_fixed()) return message(error.fixed_error());
-  return platform_error_text(platform.error_message(error.code()), error.code());
-}
+std::string to_text(const StreamError& error, const Platform& platform);
+
+#ifdef _WIN32
+/// The arguments that a wide entry point was given, as UTF-8.
+std::vector<std::string> utf8_arguments(std::span<wchar_t* const> arguments);
+#endif
 
 /// The platform of the running process (POSIX or Win32, chosen at build time), made on first use.
 /// Making it sets the process up for the stream rules (on POSIX, SIGPIPE and SIGXFSZ are ignored).

@@ -58,6 +58,25 @@ inline Result<std::size_t, StreamError> read_input_once(Platform& platform, std:
       });
 }
 
+/// One read of a file that the platform opened into `block`. Returns the count, or 0 for the end
+/// of the file; a pipe whose writer has gone ends as standard input does. An interrupted read is
+/// made again; a file is opened blocking, so no read of it waits.
+inline Result<std::size_t, StreamError> read_file_once(Platform& platform, FileHandle file,
+                                                       std::span<char> block) {
+  for (;;) {
+    auto got = platform.read_file(file, block);
+    if (got) return got.value();
+    switch (got.error().kind()) {
+      case StreamErrorKind::Interrupted:
+        continue;
+      case StreamErrorKind::BrokenPipe:
+        return std::size_t{0};
+      default:
+        return Failure{got.error()};
+    }
+  }
+}
+
 /// One write of a prefix of `bytes` to `stream`. Returns how many bytes were taken, possibly 0. A
 /// missing or invalid handle takes everything, which makes a stream without a handle a sink.
 inline Result<std::size_t, StreamError> write_once(Platform& platform, StandardStream stream,

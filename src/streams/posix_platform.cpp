@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 #include "streams/platform.h"
 
@@ -104,6 +105,31 @@ class PosixPlatform final : public Platform {
       if (errno != EINTR) return Failure{StreamError::platform(errno, StreamErrorKind::Other)};
     }
     return Done{};
+  }
+
+  bool is_terminal(StandardStream stream) override { return ::isatty(descriptor_of(stream)) == 1; }
+
+  Result<FileHandle, StreamError> open_file(std::string_view name) override {
+    // A name from the command line holds no zero byte.
+    const std::string path(name);
+    for (;;) {
+      // No O_NONBLOCK: a FIFO waits for its writer, as it does for any reader.
+      const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      if (descriptor >= 0) return FileHandle{descriptor};
+      if (errno != EINTR) return Failure{StreamError::platform(errno, StreamErrorKind::Other)};
+    }
+  }
+
+  Result<std::size_t, StreamError> read_file(FileHandle file, std::span<char> buffer) override {
+    const int descriptor = static_cast<int>(file.value);
+    const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
+    if (count < 0) return Failure{classify_errno(errno, descriptor, false)};
+    return static_cast<std::size_t>(count);
+  }
+
+  void close_file(FileHandle file) override {
+    // Nothing was written, so a failed close loses nothing.
+    (void)::close(static_cast<int>(file.value));
   }
 
   std::string error_message(std::int32_t code) const override {

@@ -10,10 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cwchar>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "streams/console.h"
 #include "streams/platform.h"
@@ -50,6 +54,19 @@ StreamError last_platform_error() {
 
 DWORD transfer_size(std::size_t size) {
   return static_cast<DWORD>(std::min(size, kMaxTransfer));
+}
+
+// `text` (UTF-8) as the UTF-16 that the wide calls take, or the error for bytes that are not
+// UTF-8.
+Result<std::wstring, StreamError> wide_text(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  const int length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+  const int units =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  if (units <= 0) return Failure{last_platform_error()};
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), units);
+  return wide;
 }
 
 // The standard handle fetched anew, as the process's handles may be replaced while it runs.
@@ -194,6 +211,38 @@ class Win32Platform final : public Platform {
   // No call here reports WouldBlock: there is nothing to wait for.
   Result<Done, StreamError> wait_until_ready(StandardStream) override { return Done{}; }
 
+  bool is_terminal(StandardStream stream) override {
+    const auto handle = standard_handle(stream);
+    if (!handle) return false;
+    HandleKind& kind = stream == StandardStream::Input    ? input_kind_
+                       : stream == StandardStream::Output ? output_kind_
+                                                          : error_kind_;
+    return kind.is_console(handle.value());
+  }
+
+  Result<FileHandle, StreamError> open_file(std::string_view name) override {
+    auto wide = wide_text(name);
+    if (!wide) return Failure{wide.error()};
+    // Others may go on reading, writing, renaming or deleting the file while it is checked, as
+    // they may while a POSIX process reads it.
+    const HANDLE file = CreateFileW(
+        wide.value().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Failure{last_platform_error()};
+    return FileHandle{reinterpret_cast<std::intptr_t>(file)};
+  }
+
+  Result<std::size_t, StreamError> read_file(FileHandle file, std::span<char> buffer) override {
+    DWORD read = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(file.value), buffer.data(), transfer_size(buffer.size()),
+                  &read, nullptr)) {
+      return Failure{last_platform_error()};
+    }
+    return std::size_t{read};
+  }
+
+  void close_file(FileHandle file) override { CloseHandle(reinterpret_cast<HANDLE>(file.value)); }
+
   std::string error_message(std::int32_t code) const override {
     std::array<wchar_t, 1024> wide{};
     const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -221,6 +270,23 @@ class Win32Platform final : public Platform {
 };
 
 }  // namespace
+
+std::vector<std::string> utf8_arguments(std::span<wchar_t* const> arguments) {
+  std::vector<std::string> result;
+  result.reserve(arguments.size());
+  for (const wchar_t* argument : arguments) {
+    const int units = static_cast<int>(std::wcslen(argument));
+    std::string& text = result.emplace_back();
+    if (units == 0) continue;
+    // Without WC_ERR_INVALID_CHARS a lone surrogate, which a Windows name may hold, becomes
+    // U+FFFD: such a name can be shown, and is looked for as shown.
+    const int size = WideCharToMultiByte(CP_UTF8, 0, argument, units, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) continue;
+    text.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, argument, units, text.data(), size, nullptr, nullptr);
+  }
+  return result;
+}
 
 Platform& system_platform() {
   // No console control handler is installed: Ctrl-C and Ctrl-Break end the process the platform's

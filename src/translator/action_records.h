@@ -3,29 +3,28 @@
 
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "streams/line_buffer.h"
 #include "streams/output_writer.h"
-#include "translator/compact_json.h"
+#include "translator/string_escapes.h"
 
 namespace kestrilon::translator {
 
-/// An action record that never changes from one event to the next, so its text is rendered once.
+/// An action record that never changes from one event to the next: its bytes as they go out.
 class FixedRecord {
  public:
-  explicit FixedRecord(std::string text) : text_(std::move(text)) {}
+  explicit constexpr FixedRecord(std::string_view text) : text_(text) {}
 
-  std::size_t least_size() const { return text_.size(); }
-  std::string_view render() const { return text_; }
+  constexpr std::size_t least_size() const { return text_.size(); }
+  constexpr std::string_view render() const { return text_; }
   template <class Put>
   bool pieces(Put&& put) const {
-    return put(std::string_view(text_));
+    return put(text_);
   }
 
  private:
-  std::string text_;
+  std::string_view text_;
 };
 
 /// The text record of one event, {"text":"<the envelope, escaped>\r"}, for an envelope whose line
@@ -67,8 +66,8 @@ class TextRecord {
 static_assert(streams::LineSource<FixedRecord> && streams::LineSource<TextRecord>);
 
 /// The mapping of an event record to its action records, in one place: the members read to
-/// select an event, the four records that come out and their order, and the compact text of the
-/// three that are the same for every event, rendered once.
+/// select an event, the four records that come out and their order, and the bytes of the three
+/// that are the same for every event.
 class EventMapping {
  public:
   /// The members of a top-level object that decide whether it is an event; all others are passed
@@ -86,29 +85,31 @@ class EventMapping {
     return envelope;
   }
 
-  EventMapping();
+  /// The records that are the same for every event, in their compact form; the tests hold them
+  /// to the compact form of the records as values.
+  static constexpr FixedRecord kKeyRecord{R"({"key":"ctrl+s"})"};
+  static constexpr FixedRecord kDelayRecord{R"({"delay_ms":50})"};
+  static constexpr FixedRecord kCommitRecord{R"({"commit":true})"};
 
   /// Hands the four action records for an envelope whose line breaks are flattened already to
   /// `write`, one at a time and in order (each as a FixedRecord or a TextRecord that renders into
   /// `rendered`), and stops at the first result that converts to false. Returns the last result.
   template <class Write>
   auto emit(std::string_view flat, streams::LineBuffer& rendered, Write&& write) const {
-    auto result = write(key_);
+    auto result = write(kKeyRecord);
     if (!result) return result;
-    result = write(delay_);
+    result = write(kDelayRecord);
     if (!result) return result;
     result = write(TextRecord{flat, rendered});
     if (!result) return result;
-    return write(commit_);
+    return write(kCommitRecord);
   }
-
- private:
-  FixedRecord key_;
-  FixedRecord delay_;
-  FixedRecord commit_;
 };
 
-/// The one mapping, made on first use.
-const EventMapping& event_mapping();
+/// The one mapping.
+inline const EventMapping& event_mapping() {
+  static constexpr EventMapping kMapping;
+  return kMapping;
+}
 
 }  // namespace kestrilon::translator

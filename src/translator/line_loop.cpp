@@ -59,8 +59,12 @@ Result<LineRead, streams::ReadFailure> read_input_line(streams::InputReader& inp
   return LineRead::Line;
 }
 
-LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options) {
-  streams::InputReader& input = streams.input();
+namespace {
+
+// The loop over the lines of `input`: standard input, or the file named `file_name`, whose notices
+// name it.
+LoopEnd run_lines(streams::StandardStreams& streams, streams::InputReader& input,
+                  const LoopOptions& options, std::optional<std::string_view> file_name) {
   streams::OutputWriter& output = streams.output();
   streams::ErrorWriter& err = streams.error();
   const EventMapping& mapping = event_mapping();
@@ -79,12 +83,14 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
   for (;;) {
     auto got = read_input_line(input, line);
     if (!got) {
-      if (!got.error().skips_line()) return end_after_read_failure(err, got.error().error);
+      if (!got.error().skips_line())
+        return end_after_read_failure(err, got.error().error, file_name);
       ++line_number;
       refused = true;
-      if (!report_skipped_line(err, got.error(), numbered(line_number))) {
-        return LoopEnd::NoticeFailed;
-      }
+      const auto reported =
+          file_name ? report_skipped_file_line(err, *file_name, got.error(), line_number)
+                    : report_skipped_line(err, got.error(), numbered(line_number));
+      if (!reported) return LoopEnd::NoticeFailed;
       continue;
     }
     if (got.value() == LineRead::EndOfInput) {
@@ -99,9 +105,11 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
     if (!read) {
       refused = true;
       const auto trimmed_lead = static_cast<std::size_t>(trimmed.text.data() - line.data());
-      if (!report_unparseable_line(err, read.error(), numbered(line_number), trimmed_lead)) {
-        return LoopEnd::NoticeFailed;
-      }
+      const auto reported = file_name ? report_unparseable_file_line(err, *file_name, read.error(),
+                                                                     line_number, trimmed_lead)
+                                      : report_unparseable_line(
+                                            err, read.error(), numbered(line_number), trimmed_lead);
+      if (!reported) return LoopEnd::NoticeFailed;
       continue;
     }
     if (!read.value() || options.check_only) continue;
@@ -112,6 +120,70 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& opti
     });
     if (!written) return end_after_write_failure(err, written.error());
   }
+}
+
+}  // namespace
+
+LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options) {
+  return run_lines(streams, streams.input(), options, std::nullopt);
+}
+
+LoopEnd run_filter(streams::StandardStreams& streams, const LoopOptions& options,
+                   std::optional<std::string_view> ignored) {
+  if (ignored && streams.platform().is_terminal(streams::StandardStream::Input)) {
+    if (!report_ignored_argument(streams.error(), *ignored)) return LoopEnd::NoticeFailed;
+  }
+  return run_line_loop(streams, options);
+}
+
+LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::string_view> names,
+                     const LoopOptions& options) {
+  LoopOptions checking = options;
+  checking.check_only = true;
+  constexpr std::string_view kStandardInput[] = {"-"};
+  if (names.empty()) names = kStandardInput;
+  streams::Platform& platform = streams.platform();
+  bool refused = false;
+  bool unreadable = false;
+  for (const std::string_view name : names) {
+    LoopEnd end = LoopEnd::InputEnded;
+    if (name == "-") {
+      end = run_lines(streams, streams.input(), checking, std::nullopt);
+    } else {
+      auto file = platform.open_file(name);
+      if (!file) {
+        if (!report_unreadable_file(streams.error(), name, file.error())) {
+          return LoopEnd::NoticeFailed;
+        }
+        unreadable = true;
+        continue;
+      }
+      {
+        streams::InputReader reader(platform, file.value());
+        end = run_lines(streams, reader, checking, name);
+      }
+      platform.close_file(file.value());
+    }
+    switch (end) {
+      case LoopEnd::NoticeFailed:
+        return end;
+      case LoopEnd::ReadFailed:
+        unreadable = true;
+        break;
+      case LoopEnd::LinesRefused:
+        refused = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (unreadable) return LoopEnd::InputUnreadable;
+  return refused ? LoopEnd::LinesRefused : LoopEnd::InputEnded;
+}
+
+LoopEnd refuse_argument(streams::ErrorWriter& err, std::string_view argument) {
+  if (!report_refused_argument(err, argument)) return LoopEnd::NoticeFailed;
+  return LoopEnd::ArgumentsRefused;
 }
 
 }  // namespace kestrilon::translator

@@ -54,6 +54,8 @@ std::string stream_kind_name(StreamKind kind) {
       return "WrongWay";
     case StreamKind::Socket:
       return "Socket";
+    case StreamKind::Terminal:
+      return "Terminal";
   }
   return "Unknown";
 }

@@ -1,6 +1,7 @@
 #include "process_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -8,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #ifndef KESTRILON_E2E_PROGRAM
 #define KESTRILON_E2E_PROGRAM "kestrilon"
@@ -44,11 +47,12 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
-// The two ends of one standard stream: the child's, and the harness's (for pipes and files).
+// The ends of one standard stream: the child's, the harness's end of a pipe or socket, and the
+// harness's own descriptor of a file that the child reads or writes.
 struct StreamEnds {
   int child = -1;
   int parent = -1;
-  bool parent_is_file = false;
+  int file = -1;
 };
 
 int make_temp_file() {
@@ -110,9 +114,9 @@ bool open_stream(StreamKind kind, bool is_input, StreamEnds& ends, std::string& 
     case StreamKind::File:
       ends.child = make_temp_file();
       if (ends.child < 0) break;
-      ends.parent = ::fcntl(ends.child, F_DUPFD_CLOEXEC, 3);
-      ends.parent_is_file = true;
-      return ends.parent >= 0;
+      ends.file = ::fcntl(ends.child, F_DUPFD_CLOEXEC, 3);
+      if (ends.file < 0) break;
+      return true;
     case StreamKind::Closed:
       return true;
     case StreamKind::Directory:
@@ -131,6 +135,24 @@ bool open_stream(StreamKind kind, bool is_input, StreamEnds& ends, std::string& 
       ends.child = ::open("/dev/null", (is_input ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
       if (ends.child < 0) break;
       return true;
+    case StreamKind::Terminal: {
+      // Lines typed at the master reach the child whole, as at a terminal (canonical mode); a
+      // Ctrl-D (VEOF) at the start of a line ends its input. Without echo nothing waits unread
+      // on the master's side.
+      if (!is_input) break;
+      ends.parent = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (ends.parent < 0 || ::grantpt(ends.parent) != 0 || ::unlockpt(ends.parent) != 0) break;
+      const char* name = ::ptsname(ends.parent);
+      if (name == nullptr) break;
+      ends.child = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (ends.child < 0) break;
+      termios mode{};
+      if (::tcgetattr(ends.child, &mode) != 0) break;
+      mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+      mode.c_lflag |= ICANON;
+      if (::tcsetattr(ends.child, TCSANOW, &mode) != 0) break;
+      return true;
+    }
   }
   why = std::string("cannot set up a stream: ") + std::strerror(errno);
   return false;
@@ -189,6 +211,13 @@ std::size_t count_line_feeds(const char* data, std::size_t size) {
     limit.rlim_max = limit.rlim_cur;
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
+  const bool drop = options.unprivileged && ::geteuid() == 0;
+  if ((!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) ||
+      (drop && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))) {
+    const int code = errno;
+    [[maybe_unused]] ssize_t ignored = ::write(report_fd, &code, sizeof code);
+    ::_exit(127);
+  }
   for (int n = 0; n < 3; ++n) {
     const int fd = child_fds[static_cast<std::size_t>(n)];
     if (fd >= 0) {
@@ -211,6 +240,342 @@ void drop_emulator_report(const std::vector<std::string>& command, std::string& 
   const std::size_t line = start == std::string::npos ? 0 : start + 1;
   if (err.compare(line, 29, "qemu: uncaught target signal ") == 0) err.resize(line);
 }
+
+// One run, in the steps the harness takes: the streams are set up, input meant for a file is
+// written before the start, the child is started, then served (watched, fed and read) until it
+// has ended and what it wrote is drained, and at last finished. A step that cannot be taken sets
+// harness_failure and returns false, and the run goes no further.
+class Run {
+ public:
+  explicit Run(const RunOptions& options)
+      : options_(options),
+        words_(options.command.empty() ? command_under_test() : options.command) {
+    result_.gates_met.assign(options.input.size(), false);
+  }
+  ~Run() { release_all(); }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  RunResult run() {
+    if (open_streams() && write_input_file() && start_child()) {
+      serve();
+      finish();
+    }
+    release_all();
+    return std::move(result_);
+  }
+
+ private:
+  // What the feeder may do at one turn of the loop.
+  enum class Feed { Wait, Write, StepSkipped };
+
+  // Where the feeder is: the step, its repetition, the offset in its bytes, and when the wait for
+  // its gate (or its pause) began.
+  struct FeedPosition {
+    std::size_t step = 0;
+    std::size_t repeat = 0;
+    std::size_t offset = 0;
+    bool started = false;
+    bool gate_decided = false;
+    Clock::time_point wait_began{};
+    Clock::time_point pause_until{};
+  };
+
+  bool open_streams() {
+    const std::array<StreamKind, 3> kinds{options_.stdin_kind, options_.stdout_kind,
+                                          options_.stderr_kind};
+    for (std::size_t n = 0; n < 3; ++n) {
+      if (!open_stream(kinds[n], n == 0, ends_[n], result_.harness_failure)) return false;
+      StreamEnds& ends = ends_[n];
+      if (options_.nonblocking_child_ends && ends.child >= 0 && ends.file < 0) {
+        ::fcntl(ends.child, F_SETFL, ::fcntl(ends.child, F_GETFL) | O_NONBLOCK);
+      }
+    }
+    return true;
+  }
+
+  // Input from a file is written before the start; the child reads it from the beginning.
+  bool write_input_file() {
+    int& file = ends_[0].file;
+    if (file < 0) return true;
+    for (std::size_t i = 0; i < options_.input.size(); ++i) {
+      const FeedStep& step = options_.input[i];
+      for (std::size_t r = 0; r < step.repeat; ++r) {
+        if (!write_whole(file, step.bytes.data(), step.bytes.size())) {
+          result_.harness_failure = "cannot write the input file";
+          return false;
+        }
+        result_.input_accepted += step.bytes.size();
+      }
+      result_.gates_met[i] = true;
+    }
+    ::lseek(file, 0, SEEK_SET);
+    result_.input_complete = true;
+    close_fd(file);
+    return true;
+  }
+
+  // Forks and execs the command; a failed exec comes back through a pipe of its own, which the
+  // exec closes when it succeeds.
+  bool start_child() {
+    std::vector<char*> argv;
+    for (auto& word : words_) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+      result_.harness_failure = "cannot create the exec report pipe";
+      return false;
+    }
+    const std::array<int, 3> child_fds{ends_[0].child, ends_[1].child, ends_[2].child};
+    pid_ = ::fork();
+    if (pid_ < 0) {
+      result_.harness_failure = std::string("fork: ") + std::strerror(errno);
+      ::close(report[0]);
+      ::close(report[1]);
+      return false;
+    }
+    if (pid_ == 0) exec_child(child_fds, argv.data(), options_, report[1]);
+
+    ::close(report[1]);
+    for (auto& ends : ends_) close_fd(ends.child);
+    int exec_errno = 0;
+    ssize_t got;
+    do {
+      got = ::read(report[0], &exec_errno, sizeof exec_errno);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got > 0) {
+      result_.harness_failure = "cannot run " + words_[0] + ": " + std::strerror(exec_errno);
+      ::waitpid(pid_, nullptr, 0);
+      return false;
+    }
+    return true;
+  }
+
+  // Watches the child, feeds its input and reads its output and error pipes until it has ended
+  // and they are drained.
+  void serve() {
+    int& input = ends_[0].parent;
+    if (input >= 0) ::fcntl(input, F_SETFL, ::fcntl(input, F_GETFL) | O_NONBLOCK);
+    start_ = Clock::now();
+    last_output_ = start_;
+    feed_.wait_began = start_;
+    feed_.pause_until = start_;
+
+    for (;;) {
+      const auto now = Clock::now();
+      const bool ended = child_ended();
+      if (!ended && watch_child(now)) continue;
+      const Feed feed = next_feed(now);
+      if (feed == Feed::StepSkipped) continue;
+      bool want_write = feed == Feed::Write;
+      if (ended) {
+        // The child is gone: what it did not take of the input it never will.
+        close_fd(input);
+        want_write = false;
+        if (drained(now)) {
+          close_fd(ends_[1].parent);
+          close_fd(ends_[2].parent);
+          return;
+        }
+      }
+      if (!wait_and_move(now, ended, want_write)) return;
+    }
+  }
+
+  // Waits for the end not seen yet, and takes what went to files.
+  void finish() {
+    if (!child_ended()) {
+      int status = 0;
+      if (::waitpid(pid_, &status, 0) == pid_) note_end(status);
+    }
+    if (ends_[1].file >= 0) result_.out = read_whole_file(ends_[1].file);
+    if (ends_[2].file >= 0) result_.err = read_whole_file(ends_[2].file);
+    if (result_.signal != 0) drop_emulator_report(words_, result_.err);
+  }
+
+  bool child_ended() const { return result_.exited || result_.signal != 0; }
+
+  void note_end(int status) {
+    if (WIFEXITED(status)) {
+      result_.exited = true;
+      result_.exit_status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      result_.signal = WTERMSIG(status);
+    }
+  }
+
+  // Notes the child's end, or kills it once the run has taken too long: true when either
+  // happened, and the loop looks again.
+  bool watch_child(Clock::time_point now) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      note_end(status);
+      exit_time_ = now;
+      return true;
+    }
+    if (now >= start_ + options_.timeout) {
+      result_.timed_out = true;
+      ::kill(pid_, SIGKILL);
+      return true;
+    }
+    return false;
+  }
+
+  bool gate_holds(const Gate& gate) const {
+    switch (gate.kind) {
+      case GateKind::None:
+        return true;
+      case GateKind::StdoutLines:
+        return out_lines_ >= gate.count;
+      case GateKind::StderrLines:
+        return err_lines_ >= gate.count;
+      case GateKind::StdoutClosed:
+        return ends_[1].parent < 0;
+      case GateKind::ChildExited:
+        return child_ended();
+    }
+    return false;
+  }
+
+  // Decides the current step's gate and pause, and whether its bytes may be written now. The
+  // input is closed once every step is written, but for a terminal's master, which stays open
+  // until the child has ended: closing it hangs the terminal up, which drops what the child has
+  // not read yet (a Ctrl-D among the steps ends the input).
+  Feed next_feed(Clock::time_point now) {
+    int& input = ends_[0].parent;
+    if (input < 0) return Feed::Wait;
+    if (feed_.step >= options_.input.size()) {
+      if (options_.stdin_kind != StreamKind::Terminal) close_fd(input);
+      result_.input_complete = true;
+      return Feed::Wait;
+    }
+    const FeedStep& step = options_.input[feed_.step];
+    if (!feed_.gate_decided) {
+      const bool holds = gate_holds(step.gate);
+      if (holds || now - feed_.wait_began >= options_.gate_timeout) {
+        result_.gates_met[feed_.step] = holds;
+        feed_.gate_decided = true;
+        feed_.pause_until = now + step.pause;
+      }
+    }
+    if (feed_.gate_decided && !feed_.started && now >= feed_.pause_until) feed_.started = true;
+    if (!feed_.started) return Feed::Wait;
+    if (step.repeat == 0 || step.bytes.empty()) {
+      begin_next_step(now);
+      return Feed::StepSkipped;
+    }
+    return Feed::Write;
+  }
+
+  void begin_next_step(Clock::time_point now) {
+    ++feed_.step;
+    feed_.repeat = 0;
+    feed_.offset = 0;
+    feed_.started = false;
+    feed_.gate_decided = false;
+    feed_.wait_began = now;
+  }
+
+  // Once the child has ended: whether the reading of its pipes is over (see drain_quiet).
+  bool drained(Clock::time_point now) const {
+    const bool closed = ends_[1].parent < 0 && ends_[2].parent < 0;
+    return closed || now - std::max(exit_time_, last_output_) >= drain_quiet ||
+           now - exit_time_ >= drain_limit;
+  }
+
+  // One wait for the streams that can move, then a write or a read on each that is ready. False
+  // when the wait itself failed.
+  bool wait_and_move(Clock::time_point now, bool ended, bool want_write) {
+    // A slow consumer: nothing is read before its delay has passed, or the child has ended.
+    const bool reading = ended || now - start_ >= options_.output_read_delay;
+    // poll passes over the entries whose descriptor is negative.
+    std::array<pollfd, 3> polled{
+        pollfd{want_write ? ends_[0].parent : -1, POLLOUT, 0},
+        pollfd{reading ? ends_[1].parent : -1, POLLIN, 0},
+        pollfd{reading ? ends_[2].parent : -1, POLLIN, 0},
+    };
+    // A short timeout keeps the exit of the child, gates and pauses noticed promptly.
+    const int ready = ::poll(polled.data(), polled.size(), 5);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) return true;
+
+    if (polled[0].revents != 0) write_input();
+    if (polled[1].revents != 0) {
+      read_output(ends_[1].parent, result_.out, out_lines_);
+      close_output_once_enough_read();
+    }
+    if (polled[2].revents != 0) read_output(ends_[2].parent, result_.err, err_lines_);
+    return true;
+  }
+
+  // One write of the current step's bytes into the input pipe.
+  void write_input() {
+    int& input = ends_[0].parent;
+    const FeedStep& step = options_.input[feed_.step];
+    const std::size_t size = std::min(step.bytes.size() - feed_.offset, write_slice);
+    ssize_t n = ::write(input, step.bytes.data() + feed_.offset, size);
+    if (n > 0) {
+      result_.input_accepted += static_cast<std::size_t>(n);
+      feed_.offset += static_cast<std::size_t>(n);
+      if (feed_.offset == step.bytes.size()) {
+        feed_.offset = 0;
+        if (++feed_.repeat == step.repeat) begin_next_step(Clock::now());
+      }
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      // EPIPE: the child closed its input or has ended.
+      close_fd(input);
+    }
+  }
+
+  void read_output(int& fd, std::string& text, std::size_t& lines) {
+    ssize_t n = ::read(fd, block_.data(), block_.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+      close_fd(fd);
+      return;
+    }
+    text.append(block_.data(), static_cast<std::size_t>(n));
+    lines += count_line_feeds(block_.data(), static_cast<std::size_t>(n));
+    last_output_ = Clock::now();
+  }
+
+  void close_output_once_enough_read() {
+    int& output = ends_[1].parent;
+    if (output < 0 || !options_.close_stdout_after_lines ||
+        out_lines_ < *options_.close_stdout_after_lines) {
+      return;
+    }
+    if (options_.stdout_kind == StreamKind::Socket) {
+      // Closed with bytes unread, a stream socket resets the connection; a write that waits for
+      // room then fails with ECONNRESET, later ones with EPIPE.
+      wait_until_writer_stalls(output, options_.gate_timeout);
+    }
+    close_fd(output);
+  }
+
+  void release_all() {
+    for (auto& ends : ends_) {
+      close_fd(ends.child);
+      close_fd(ends.parent);
+      close_fd(ends.file);
+    }
+  }
+
+  const RunOptions& options_;
+  std::vector<std::string> words_;
+  RunResult result_;
+  std::array<StreamEnds, 3> ends_{};
+  pid_t pid_ = -1;
+  Clock::time_point start_{};
+  Clock::time_point exit_time_{};
+  Clock::time_point last_output_{};
+  std::size_t out_lines_ = 0;
+  std::size_t err_lines_ = 0;
+  FeedPosition feed_;
+  std::array<char, 65536> block_{};
+};
 
 }  // namespace
 
@@ -261,291 +626,10 @@ std::string describe(const RunResult& result) {
 }
 
 RunResult run_process(const RunOptions& options) {
-  RunResult result;
-  result.gates_met.assign(options.input.size(), false);
-
-  // A write into a pipe whose reader has gone must come back as EPIPE, here and in the
-  // feeder below, not end the test program.
+  // A write into a pipe whose reader has gone must come back as EPIPE, here and in the feeder,
+  // not end the test program.
   ::signal(SIGPIPE, SIG_IGN);
-
-  std::array<StreamEnds, 3> ends{};
-  const std::array<StreamKind, 3> kinds{options.stdin_kind, options.stdout_kind,
-                                        options.stderr_kind};
-  auto release_all = [&ends] {
-    for (auto& e : ends) {
-      close_fd(e.child);
-      close_fd(e.parent);
-    }
-  };
-  for (std::size_t n = 0; n < 3; ++n) {
-    if (!open_stream(kinds[n], n == 0, ends[n], result.harness_failure)) {
-      release_all();
-      return result;
-    }
-    if (options.nonblocking_child_ends && ends[n].child >= 0 && !ends[n].parent_is_file) {
-      ::fcntl(ends[n].child, F_SETFL, ::fcntl(ends[n].child, F_GETFL) | O_NONBLOCK);
-    }
-  }
-
-  // Input from a file is written before the start; the child reads it from the beginning.
-  if (ends[0].parent_is_file) {
-    for (std::size_t i = 0; i < options.input.size(); ++i) {
-      const FeedStep& step = options.input[i];
-      for (std::size_t r = 0; r < step.repeat; ++r) {
-        if (!write_whole(ends[0].parent, step.bytes.data(), step.bytes.size())) {
-          result.harness_failure = "cannot write the input file";
-          release_all();
-          return result;
-        }
-        result.input_accepted += step.bytes.size();
-      }
-      result.gates_met[i] = true;
-    }
-    ::lseek(ends[0].parent, 0, SEEK_SET);
-    result.input_complete = true;
-    close_fd(ends[0].parent);
-  }
-
-  std::vector<std::string> words = options.command;
-  if (words.empty()) words = command_under_test();
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    result.harness_failure = "cannot create the exec report pipe";
-    release_all();
-    return result;
-  }
-  const std::array<int, 3> child_fds{ends[0].child, ends[1].child, ends[2].child};
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    result.harness_failure = std::string("fork: ") + std::strerror(errno);
-    ::close(report[0]);
-    ::close(report[1]);
-    release_all();
-    return result;
-  }
-  if (pid == 0) exec_child(child_fds, argv.data(), options, report[1]);
-
-  ::close(report[1]);
-  for (auto& e : ends) close_fd(e.child);
-  int exec_errno = 0;
-  ssize_t got;
-  do {
-    got = ::read(report[0], &exec_errno, sizeof exec_errno);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (got > 0) {
-    result.harness_failure = "cannot run " + words[0] + ": " + std::strerror(exec_errno);
-    ::waitpid(pid, nullptr, 0);
-    release_all();
-    return result;
-  }
-
-  int& in_fd = ends[0].parent;
-  int& out_fd = ends[1].parent;
-  int& err_fd = ends[2].parent;
-  const bool out_is_file = ends[1].parent_is_file;
-  const bool err_is_file = ends[2].parent_is_file;
-  // Pipes are read while the child runs; files only once it has ended.
-  int no_out_pipe = -1;
-  int no_err_pipe = -1;
-  int& out_read_fd = out_is_file ? no_out_pipe : out_fd;
-  int& err_read_fd = err_is_file ? no_err_pipe : err_fd;
-  if (in_fd >= 0) ::fcntl(in_fd, F_SETFL, ::fcntl(in_fd, F_GETFL) | O_NONBLOCK);
-
-  std::size_t out_lines = 0;
-  std::size_t err_lines = 0;
-  const auto start = Clock::now();
-  const auto deadline = start + options.timeout;
-  Clock::time_point exit_time{};
-  Clock::time_point last_output = start;
-
-  // Feeder position: the step, its repetition, the offset in its bytes, and when the wait
-  // for its gate (or its pause) began.
-  std::size_t step_index = 0;
-  std::size_t repeat_index = 0;
-  std::size_t offset = 0;
-  bool step_started = false;
-  bool gate_decided = false;
-  Clock::time_point wait_began = start;
-  Clock::time_point pause_until = start;
-
-  auto gate_holds = [&](const Gate& gate) {
-    switch (gate.kind) {
-      case GateKind::None:
-        return true;
-      case GateKind::StdoutLines:
-        return out_lines >= gate.count;
-      case GateKind::StderrLines:
-        return err_lines >= gate.count;
-      case GateKind::StdoutClosed:
-        return out_read_fd < 0;
-      case GateKind::ChildExited:
-        return result.exited || result.signal != 0;
-    }
-    return false;
-  };
-
-  std::array<char, 65536> block{};
-  auto read_into = [&block, &last_output](int& fd, std::string& text, std::size_t& lines) {
-    ssize_t n = ::read(fd, block.data(), block.size());
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n <= 0) {
-      close_fd(fd);
-      return;
-    }
-    text.append(block.data(), static_cast<std::size_t>(n));
-    lines += count_line_feeds(block.data(), static_cast<std::size_t>(n));
-    last_output = Clock::now();
-  };
-
-  for (;;) {
-    const auto now = Clock::now();
-    const bool ended = result.exited || result.signal != 0;
-    if (!ended) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        if (WIFEXITED(status)) {
-          result.exited = true;
-          result.exit_status = WEXITSTATUS(status);
-        } else if (WIFSIGNALED(status)) {
-          result.signal = WTERMSIG(status);
-        }
-        exit_time = now;
-        continue;
-      }
-      if (now >= deadline) {
-        result.timed_out = true;
-        ::kill(pid, SIGKILL);
-        continue;
-      }
-    }
-
-    // Decide what the feeder may do now.
-    bool want_write = false;
-    if (in_fd >= 0) {
-      if (step_index >= options.input.size()) {
-        close_fd(in_fd);
-        result.input_complete = true;
-      } else {
-        const FeedStep& step = options.input[step_index];
-        if (!gate_decided) {
-          const bool holds = gate_holds(step.gate);
-          if (holds || now - wait_began >= options.gate_timeout) {
-            result.gates_met[step_index] = holds;
-            gate_decided = true;
-            pause_until = now + step.pause;
-          }
-        }
-        if (gate_decided && !step_started && now >= pause_until) step_started = true;
-        if (step_started) {
-          if (step.repeat == 0 || step.bytes.empty()) {
-            ++step_index;
-            repeat_index = 0;
-            offset = 0;
-            step_started = gate_decided = false;
-            wait_began = now;
-            continue;
-          }
-          want_write = true;
-        }
-      }
-    }
-
-    if (ended) {
-      // The child is gone: what it did not take of the input it never will.
-      close_fd(in_fd);
-      want_write = false;
-      const bool drained = out_read_fd < 0 && err_read_fd < 0;
-      if (drained || now - std::max(exit_time, last_output) >= drain_quiet ||
-          now - exit_time >= drain_limit) {
-        close_fd(out_read_fd);
-        close_fd(err_read_fd);
-        break;
-      }
-    }
-
-    std::array<pollfd, 3> polled{};
-    nfds_t count = 0;
-    int in_slot = -1;
-    int out_slot = -1;
-    int err_slot = -1;
-    if (want_write) {
-      in_slot = static_cast<int>(count);
-      polled[count++] = pollfd{in_fd, POLLOUT, 0};
-    }
-    // A slow consumer: nothing is read before its delay has passed, or the child has ended.
-    const bool reading = ended || now - start >= options.output_read_delay;
-    if (out_read_fd >= 0 && reading) {
-      out_slot = static_cast<int>(count);
-      polled[count++] = pollfd{out_read_fd, POLLIN, 0};
-    }
-    if (err_read_fd >= 0 && reading) {
-      err_slot = static_cast<int>(count);
-      polled[count++] = pollfd{err_read_fd, POLLIN, 0};
-    }
-    // A short timeout keeps the exit of the child, gates and pauses noticed promptly.
-    const int ready = ::poll(polled.data(), count, 5);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-
-    if (in_slot >= 0 && polled[static_cast<std::size_t>(in_slot)].revents != 0) {
-      const FeedStep& step = options.input[step_index];
-      const std::size_t size = std::min(step.bytes.size() - offset, write_slice);
-      ssize_t n = ::write(in_fd, step.bytes.data() + offset, size);
-      if (n > 0) {
-        result.input_accepted += static_cast<std::size_t>(n);
-        offset += static_cast<std::size_t>(n);
-        if (offset == step.bytes.size()) {
-          offset = 0;
-          if (++repeat_index == step.repeat) {
-            ++step_index;
-            repeat_index = 0;
-            step_started = gate_decided = false;
-            wait_began = Clock::now();
-          }
-        }
-      } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        // EPIPE: the child closed its input or has ended.
-        close_fd(in_fd);
-      }
-    }
-    if (out_slot >= 0 && polled[static_cast<std::size_t>(out_slot)].revents != 0) {
-      read_into(out_read_fd, result.out, out_lines);
-      if (out_read_fd >= 0 && options.close_stdout_after_lines &&
-          out_lines >= *options.close_stdout_after_lines) {
-        if (options.stdout_kind == StreamKind::Socket) {
-          // Closed with bytes unread, a stream socket resets the connection; a write that waits
-          // for room then fails with ECONNRESET, later ones with EPIPE.
-          wait_until_writer_stalls(out_read_fd, options.gate_timeout);
-        }
-        close_fd(out_read_fd);
-      }
-    }
-    if (err_slot >= 0 && polled[static_cast<std::size_t>(err_slot)].revents != 0) {
-      read_into(err_read_fd, result.err, err_lines);
-    }
-  }
-
-  if (!result.exited && result.signal == 0) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid) {
-      if (WIFEXITED(status)) {
-        result.exited = true;
-        result.exit_status = WEXITSTATUS(status);
-      } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-      }
-    }
-  }
-  if (out_is_file) result.out = read_whole_file(out_fd);
-  if (err_is_file) result.err = read_whole_file(err_fd);
-  release_all();
-  if (result.signal != 0) drop_emulator_report(words, result.err);
-  return result;
+  return Run(options).run();
 }
 
 }  // namespace kestrilon::e2e

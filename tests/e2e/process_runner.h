@@ -23,6 +23,7 @@ enum class StreamKind {
   DevNull,     // /dev/null
   WrongWay,    // /dev/null opened the other way round: input for writing only, output for reading
   Socket,      // a Unix stream socket to or from the harness, used as a pipe would be
+  Terminal,    // input only: a pseudo-terminal without echo, typed at by the harness
 };
 
 /// What the feeder waits for before it writes the next step of the input.
@@ -46,6 +47,11 @@ struct FeedStep {
 /// Everything that describes one run.
 struct RunOptions {
   std::vector<std::string> command;
+  // The child's working directory; the harness's when empty.
+  std::string working_directory;
+  // When the harness runs as root, the child runs as the user and group nobody (65534), whom a
+  // file's permissions bind.
+  bool unprivileged = false;
   StreamKind stdin_kind = StreamKind::Pipe;
   StreamKind stdout_kind = StreamKind::Pipe;
   StreamKind stderr_kind = StreamKind::Pipe;

@@ -345,17 +345,21 @@ TEST_P(Information, AnswersWithoutReadingInput) {
   EXPECT_TRUE(exited_with(result, 0));
   EXPECT_TRUE(same_bytes(result.err, ""));
   if (GetParam().help) {
-    EXPECT_TRUE(result.out.starts_with("Usage: kestrilon [--line-number] [--check]")) << result.out;
+    EXPECT_TRUE(result.out.starts_with("Usage: kestrilon [--line-number] < events.jsonl"))
+        << result.out;
+    EXPECT_NE(result.out.find("kestrilon --check [--line-number] [--] [FILE...]"),
+              std::string::npos)
+        << result.out;
     EXPECT_NE(result.out.find("-V, --version"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("-n, --line-number"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("--check"), std::string::npos) << result.out;
-    // It fits a terminal of 80 columns.
+    // It fits a terminal of 80 columns with the cursor's column to spare.
     std::size_t start = 0;
     for (std::size_t feed; (feed = result.out.find('\n', start)) != std::string::npos;
          start = feed + 1) {
-      EXPECT_LE(feed - start, 80u) << result.out.substr(start, feed - start);
+      EXPECT_LE(feed - start, 79u) << result.out.substr(start, feed - start);
     }
-    EXPECT_NE(result.out.find("Every other argument is ignored"), std::string::npos);
+    EXPECT_NE(result.out.find("every other argument is ignored"), std::string::npos);
     EXPECT_NE(result.out.find("protocol.md"), std::string::npos);
     EXPECT_TRUE(result.out.ends_with(".\n"));
   } else {

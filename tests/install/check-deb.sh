@@ -52,7 +52,9 @@ dpkg-deb --contents "$deb"
 dpkg-deb --contents "$deb" | awk '$1 ~ /^-/ { sub(/^\.\//, "/", $6); print $6 }' | sort \
   >"$work/files"
 {
-  printf '%s\n' /usr/bin/kestrilon /usr/share/man/man1/kestrilon.1.gz
+  printf '%s\n' /usr/bin/kestrilon /usr/share/man/man1/kestrilon.1.gz \
+    /usr/share/bash-completion/completions/kestrilon /usr/share/zsh/vendor-completions/_kestrilon \
+    /usr/share/fish/vendor_completions.d/kestrilon.fish
   printf '/usr/share/doc/kestrilon/%s\n' LICENSE README.md CHANGELOG.md copyright changelog.gz \
     changelog.Debian.gz docs/architecture.md docs/data-flow.svg docs/protocol.md \
     docs/schema/event-line.schema.json docs/schema/action-record.schema.json \
@@ -68,7 +70,10 @@ dpkg-deb --extract "$deb" "$work/root"
 gzip -dc "$work/root/usr/share/man/man1/kestrilon.1.gz" >"$work/kestrilon.1"
 expect_man_version "$work/kestrilon.1" "$version"
 expect_links "$work/root/usr/share/doc/kestrilon"
+expect_user_readme "$work/root/usr/share/doc/kestrilon/README.md"
 expect_sample_output "packaged" "$work" "${emulator[@]}" "$work/root/usr/bin/kestrilon"
+expect_help_names "packaged" "are in /usr/share/doc/kestrilon/." "${emulator[@]}" \
+  "$work/root/usr/bin/kestrilon"
 
 if [[ $install -eq 1 ]]; then
   export DEBIAN_FRONTEND=noninteractive

@@ -34,7 +34,8 @@ printf "$top/%s\n" kestrilon kestrilon.1 README.md LICENSE CHANGELOG.md docs/arc
   docs/schema/action-record.schema.json docs/windows/README.txt bench/README.md \
   bench/throughput.svg examples/consumer.py examples/producer.py examples/check-producer.py \
   examples/sample.jsonl \
-  examples/sample.out examples/sample.err | sort >"$work/expected-files"
+  examples/sample.out examples/sample.err completions/kestrilon.bash completions/_kestrilon \
+  completions/kestrilon.fish | sort >"$work/expected-files"
 if ! diff -u "$work/expected-files" "$work/files"; then
   fail "the tarball's files differ from the expected ones (- expected, + packed)"
 fi
@@ -59,6 +60,7 @@ else
 fi
 expect_man_version "$folder/kestrilon.1" "$version"
 expect_links "$folder"
+expect_user_readme "$folder/README.md"
 
 # The empty root: the program alone, and the emulator where one is needed.
 root=$work/root
@@ -96,5 +98,6 @@ reply=$(in_root --version) || status=$?
 expect_equal "the status of --version in an empty root" "$status" 0
 expect_equal "--version in an empty root" "$reply" "kestrilon $version"
 expect_sample_output "tarball's (in an empty root)" "$work" in_root
+expect_help_names "tarball's" "man ./kestrilon.1 there" in_root
 
 finish "$tarball"

@@ -84,6 +84,7 @@ else
   start_wine "$wine_prefix"
   trap 'stop_wine; rm -rf "$work"' EXIT
   expect_sample_output "unpacked" "$work" wine "$program"
+  expect_help_names "unpacked" "README.txt beside kestrilon.exe" wine "$program"
 fi
 
 finish "$zip"

@@ -63,6 +63,31 @@ expect_sample_output() {
   fi
 }
 
+# expect_help_names WHAT TEXT COMMAND...: `COMMAND --help` names TEXT, where the package's own
+# documents are.
+expect_help_names() {
+  local what=$1 text=$2
+  shift 2
+  local help
+  help=$("$@" --help) || fail "the $what program's --help ended with status $?"
+  if [[ $help == *"$text"* ]]; then
+    echo "ok: the $what program's --help names $text"
+  else
+    fail "the $what program's --help does not name $text:"$'\n'"$help"
+  fi
+}
+
+# expect_user_readme README: the README a package holds is the user's, README.user.md.
+expect_user_readme() {
+  local here
+  here=$(dirname "${BASH_SOURCE[0]}")
+  if cmp -s "$1" "$here/../../README.user.md"; then
+    echo "ok: README.md is the user's README (README.user.md)"
+  else
+    fail "$1 is not README.user.md"
+  fi
+}
+
 finish() {
   if [[ $failures -ne 0 ]]; then
     echo "$1: $failures check(s) failed"

@@ -5,14 +5,12 @@
 #include <string>
 
 #include "json/reader.h"
+#include "outcome.h"
 
 namespace kestrilon::json {
 namespace {
 
-std::string parse_outcome(const std::string& text) {
-  auto result = parse_json(text);
-  return result ? std::string("accepted") : result.error().to_text();
-}
+using testing::outcome;
 
 TEST(Numbers, ClassifyAcceptedNumerals) {
   struct Row {
@@ -131,7 +129,7 @@ TEST(Numbers, RefuseAtTheByteTheRulesName) {
       {"{\"a\":1x}", "expected `,` or `}` at line 1 column 7"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(parse_outcome(row.text), row.expected) << row.text.substr(0, 40);
+    EXPECT_EQ(outcome(row.text), row.expected) << row.text.substr(0, 40);
   }
 }
 

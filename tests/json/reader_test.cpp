@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "json/grammar.h"
+#include "outcome.h"
 #include "support/unicode.h"
 
 namespace kestrilon::json {
 namespace {
 
-// The whole failure text for `text`, or "accepted".
-std::string outcome(const std::string& text) {
-  auto result = parse_json(text);
-  return result ? std::string("accepted") : result.error().to_text();
-}
+using testing::outcome;
 
 struct Refusal {
   std::string text;
@@ -102,15 +99,10 @@ TEST(Reader, RefusesStructuralFaultsAmongWhitespace) {
 // Decodes every string in place and skips every container inside the top-level value, as a reader
 // that keeps only a few members does: the text changes under the grammar as it reads, and skipped
 // containers are read by a grammar of their own.
-class InPlaceSkippingHandler {
+class InPlaceSkippingHandler : public DiscardingHandler {
  public:
-  void null_value() {}
-  void boolean_value(bool) {}
-  void number_value(const NumberToken&) {}
   InPlaceString* string_begin() { return &string_; }
-  void string_end() {}
   InPlaceString* key_begin() { return &string_; }
-  void key_end() {}
   bool keeps_container(bool) { return depth_ == 0; }
   void array_begin() { ++depth_; }
   void array_end() { --depth_; }
@@ -133,11 +125,8 @@ std::string outcome_in_place(const std::string& text) {
 // Keeps the names of members and lets every string value go by unkept, which the grammar reads
 // for a sink of either kind as a string that goes nowhere.
 template <class Sink>
-class NameKeepingHandler {
+class NameKeepingHandler : public DiscardingHandler {
  public:
-  void null_value() {}
-  void boolean_value(bool) {}
-  void number_value(const NumberToken&) {}
   Sink* string_begin() { return nullptr; }
   void string_end() { names_ += "(value)"; }
   Sink* key_begin() {
@@ -152,10 +141,6 @@ class NameKeepingHandler {
     }
     names_ += ':';
   }
-  void array_begin() {}
-  void array_end() {}
-  void object_begin() {}
-  void object_end() {}
 
   const std::string& names() const { return names_; }
 

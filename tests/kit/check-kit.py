@@ -37,8 +37,8 @@ def check(condition, what, detail=""):
         failures.append(what)
 
 
-def run(argv, stdin=b"", env=None):
-    return subprocess.run(argv, input=stdin, capture_output=True, env=env)
+def run(argv, stdin=b"", env=None, cwd=None):
+    return subprocess.run(argv, input=stdin, capture_output=True, env=env, cwd=cwd)
 
 
 def shown(done):
@@ -405,7 +405,7 @@ def options(program):
     check(clean.returncode == 0 and clean.stdout == b"" and clean.stderr == b"",
           "--check passes the producer's output with status 0, silently", shown(clean))
 
-    # The producer check is kestrilon --check, from a file or standard input.
+    # The producer check is kestrilon --check, from files or standard input.
     wrapper = python("check-producer.py", "--kestrilon", program, stdin=CAPTURE)
     check(wrapper.returncode == 1 and wrapper.stdout == b"" and
           wrapper.stderr == checked.stderr, "the producer check gives what --check gives",
@@ -414,14 +414,45 @@ def options(program):
         capture = os.path.join(directory, "capture.jsonl")
         with open(capture, "wb") as f:
             f.write(made.stdout)
+        bad = os.path.join(directory, "bad.jsonl")
+        with open(bad, "wb") as f:
+            f.write(CAPTURE)
         wrapper = python("check-producer.py", "--kestrilon", program, capture)
         check(wrapper.returncode == 0 and not wrapper.stdout and not wrapper.stderr,
               "the producer check passes the producer's output read from a file", shown(wrapper))
+        wrapper = python("check-producer.py", "--kestrilon", program, capture, bad)
+        check(wrapper.returncode == 1 and
+              wrapper.stderr.startswith(bad.encode() + b":3:6: trailing comma\n"),
+              "the producer check names the file of a refused line", shown(wrapper))
+        wrapper = python("check-producer.py", "--kestrilon", program, directory, capture)
+        check(wrapper.returncode == 2 and
+              wrapper.stderr == b"kestrilon: " + directory.encode() +
+              b": Is a directory (os error 21)\n",
+              "the producer check gives a directory one line and status 2, no traceback",
+              shown(wrapper))
+        # Stand-ins for kestrilon: one that reads --check's command line strictly and is then
+        # ended by a signal, and one that ignores the files and passes, as an older kestrilon does.
+        for name, body, said in (
+                ("killed", 'case "$2" in --check-producer-*) exit 2;; esac\nkill -TERM $$\n',
+                 b"was ended by signal 15"),
+                ("old", "exit 0\n", b"is too old to take files")):
+            stand_in = os.path.join(directory, name)
+            with open(stand_in, "w") as f:
+                f.write("#!/bin/sh\n" + body)
+            os.chmod(stand_in, 0o755)
+            wrapper = python("check-producer.py", "--kestrilon", stand_in, capture)
+            check(wrapper.returncode == 2 and said in wrapper.stderr,
+                  "the producer check ends with status 2 when kestrilon %s" % said.decode(),
+                  shown(wrapper))
 
     sample = run([program, "--check"], example("sample.jsonl"))
     expected = NOTICE + b"EOF while parsing a string at line 7 column 40\n"
     check(sample.returncode == 1 and sample.stderr == expected and not sample.stdout,
-          "--check on the sample gives the README's notice", shown(sample))
+          "--check on the sample from standard input names the line and column", shown(sample))
+    sample = run([program, "--check", "examples/sample.jsonl"], stdin=None, cwd=ROOT)
+    expected = b"examples/sample.jsonl:7:40: EOF while parsing a string\n"
+    check(sample.returncode == 1 and sample.stderr == expected and not sample.stdout,
+          "--check examples/sample.jsonl gives the README's notice", shown(sample))
     check(expected in read("README.md"), "the README gives --check's notice for the sample")
     check(NOTICE + b"trailing comma at line 3 column 6" in read("docs", "protocol.md"),
           "docs/protocol.md gives an example of --line-number's notice")

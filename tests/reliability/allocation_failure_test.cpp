@@ -13,22 +13,10 @@
 #include <utility>
 
 #include "e2e_support.h"
+#include "realistic_input.h"
 
 namespace kestrilon::e2e {
 namespace {
-
-// Events short, escaped and long (a record beyond the output buffer, and a line beyond the
-// capacity the line buffer keeps), other records, blank and unparseable lines, a line that is not
-// UTF-8, and a last line without a line feed.
-std::string realistic_input() {
-  return event_line("Dear team,\\nthe build is green.\\t/ok") + "\n" +
-         R"({"type":"status","envelope":"ignored"})" + "\n\n" +
-         event_line("Caf\\u00e9 \\\"Au Lait\\\" \\ud83d\\ude00\\r\\nthen standup") + "\r\n" +
-         "[1,\n" + event_line(std::string(3000, 'w')) + "\n" + "\xFF\xFE not text\n" +
-         event_line(std::string(std::size_t{3} << 19, 'm')) + "\n" + "  {\"a\" 1}\n" +
-         R"({"a":[1,2.5,-3,{"b":null}],"type":"event","envelope":"nested"})" + "\n" +
-         event_line("last line without a line feed");
-}
 
 RunResult run_failing_at(const std::string& input, std::size_t n) {
   RunOptions options;
@@ -45,7 +33,9 @@ std::string whole_lines(const std::string& text) {
 }
 
 TEST(AllocationFailure, AtEveryCallAbortsWithTheReportAndWritesOnlyWholeLines) {
-  const std::string input = realistic_input();
+  // With a line beyond the capacity that the line buffer keeps.
+  const std::string input =
+      reliability::realistic_input(event_line(std::string(std::size_t{3} << 19, 'm')) + "\n");
   const RunResult clean = run_failing_at(input, 0);
   ASSERT_TRUE(exited_with(clean, 0));
   ASSERT_FALSE(clean.out.empty());

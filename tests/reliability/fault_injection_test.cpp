@@ -30,12 +30,14 @@
 
 #include "fake_platform.h"
 #include "kernels/kernels.h"
+#include "realistic_input.h"
 #include "streams/process.h"
 #include "translator/line_loop.h"
 
 namespace kestrilon::translator {
 namespace {
 
+using reliability::realistic_input;
 using streams::FakePlatform;
 using streams::Platform;
 using streams::StandardStream;
@@ -75,6 +77,15 @@ class JournalPlatform final : public Platform {
     return inner_.wait_until_ready(stream);
   }
   std::string error_message(std::int32_t code) const override { return inner_.error_message(code); }
+  bool is_terminal(StandardStream stream) override { return inner_.is_terminal(stream); }
+  Result<streams::FileHandle, StreamError> open_file(std::string_view name) override {
+    return inner_.open_file(name);
+  }
+  Result<std::size_t, StreamError> read_file(streams::FileHandle file,
+                                             std::span<char> buffer) override {
+    return inner_.read_file(file, buffer);
+  }
+  void close_file(streams::FileHandle file) override { inner_.close_file(file); }
 
   std::vector<Call> journal;
 
@@ -103,6 +114,15 @@ class NeverReadyAhead final : public Platform {
     return Done{};
   }
   std::string error_message(std::int32_t code) const override { return inner_.error_message(code); }
+  bool is_terminal(StandardStream stream) override { return inner_.is_terminal(stream); }
+  Result<streams::FileHandle, StreamError> open_file(std::string_view name) override {
+    return inner_.open_file(name);
+  }
+  Result<std::size_t, StreamError> read_file(streams::FileHandle file,
+                                             std::span<char> buffer) override {
+    return inner_.read_file(file, buffer);
+  }
+  void close_file(streams::FileHandle file) override { inner_.close_file(file); }
 
   std::size_t waits = 0;
 
@@ -181,25 +201,6 @@ const Shape kShapes[] = {
     {700, 7, "LargerReadsShortWrites"},
     {streams::kInputBufferSize, 0, "OneBlock"},
 };
-
-std::string event(std::string_view envelope_source) {
-  return R"({"type":"event","envelope":")" + std::string(envelope_source) + "\"}";
-}
-
-// Events short and long (one record past the output buffer), other records, a blank line,
-// unparseable lines, a line that is not UTF-8, and a last line without a line feed.
-std::string realistic_input() {
-  std::string long_envelope;
-  while (long_envelope.size() < 3000)
-    long_envelope += "x\\r\\n\\\"\\\\\xC3\xA9\\t\\u0001\xF0\x9F\x98\x80/";
-  return event("Dear team,\\nthe build is green.\\t/ok") + "\n" +
-         R"({"type":"status","envelope":"ignored"})" + "\n\n" +
-         event("Caf\\u00e9 \\\"Au Lait\\\" at 10\\r\\nthen standup") + "\r\n" + "[1,\n" +
-         event(long_envelope) + "\n" + "\xFF\xFE not text\n" +
-         "\xC2\xA0 {\"envelope\":\"x\",\"type\":\"event\"}  \n" +
-         R"({"type":"event","envelope":5})" + "\n" + "  {\"a\" 1}\n" +
-         event("last line without a line feed");
-}
 
 struct RunRecord {
   LoopEnd end = LoopEnd::InputEnded;
@@ -334,6 +335,10 @@ std::string loop_end_name(LoopEnd end) {
       return "NoticeFailed";
     case LoopEnd::LinesRefused:
       return "LinesRefused";
+    case LoopEnd::InputUnreadable:
+      return "InputUnreadable";
+    case LoopEnd::ArgumentsRefused:
+      return "ArgumentsRefused";
   }
   return "?";
 }

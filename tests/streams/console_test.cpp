@@ -192,6 +192,14 @@ class ConsolePlatform final : public Platform {
   }
   Result<Done, StreamError> wait_until_ready(StandardStream) override { return Done{}; }
   std::string error_message(std::int32_t) const override { return "?"; }
+  bool is_terminal(StandardStream) override { return true; }
+  Result<FileHandle, StreamError> open_file(std::string_view) override {
+    return Failure{StreamError::platform(2, StreamErrorKind::Other)};
+  }
+  Result<std::size_t, StreamError> read_file(FileHandle, std::span<char>) override {
+    return std::size_t{0};
+  }
+  void close_file(FileHandle) override {}
 
  private:
   ScriptedConsole& console_;

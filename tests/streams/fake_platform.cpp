@@ -63,24 +63,81 @@ Result<std::size_t, StreamError> FakePlatform::read(StandardStream stream, std::
   }
   check_not_blocked(stream);
   read_requests_.push_back(buffer.size());
-  if (script_.empty()) return std::size_t{0};
+  auto got = read_script(script_, buffer);
+  if (!got) note_outcome(stream, got.error());
+  return got;
+}
 
-  ReadStep& step = script_.front();
+Result<std::size_t, StreamError> FakePlatform::read_script(Script& script, std::span<char> buffer) {
+  if (script.empty()) return std::size_t{0};
+
+  ReadStep& step = script.front();
   if (auto* chunk = std::get_if<std::string>(&step)) {
     const std::size_t count = std::min(chunk->size(), buffer.size());
     std::memcpy(buffer.data(), chunk->data(), count);
     chunk->erase(0, count);
-    if (chunk->empty()) script_.pop_front();
+    if (chunk->empty()) script.pop_front();
     return count;
   }
   if (auto* error = std::get_if<StreamError>(&step)) {
     const StreamError failure = *error;
-    script_.pop_front();
-    note_outcome(stream, failure);
+    script.pop_front();
     return Failure{failure};
   }
-  script_.pop_front();
+  script.pop_front();
   return std::size_t{0};
+}
+
+void FakePlatform::add_file(std::string_view name, std::string_view bytes) {
+  files_[std::string(name)].script.emplace_back(std::string(bytes));
+}
+
+void FakePlatform::add_file_read_error(std::string_view name, StreamError error) {
+  files_[std::string(name)].script.emplace_back(error);
+}
+
+void FakePlatform::fail_open(std::string_view name, StreamError error) {
+  files_[std::string(name)].open_error = error;
+}
+
+std::size_t FakePlatform::files_open() const {
+  return static_cast<std::size_t>(std::count_if(open_files_.begin(), open_files_.end(),
+                                                [](const OpenFile& file) { return !file.closed; }));
+}
+
+void FakePlatform::set_terminal(StandardStream stream, bool terminal) {
+  terminal_[static_cast<int>(stream)] = terminal;
+}
+
+bool FakePlatform::is_terminal(StandardStream stream) {
+  return terminal_[static_cast<int>(stream)];
+}
+
+Result<FileHandle, StreamError> FakePlatform::open_file(std::string_view name) {
+  opened_.emplace_back(name);
+  const auto found = files_.find(name);
+  if (found == files_.end()) return Failure{not_found_error()};
+  if (found->second.open_error) return Failure{*found->second.open_error};
+  open_files_.push_back({found->second.script, false});
+  return FileHandle{static_cast<std::intptr_t>(open_files_.size() - 1)};
+}
+
+Result<std::size_t, StreamError> FakePlatform::read_file(FileHandle file, std::span<char> buffer) {
+  const auto index = static_cast<std::size_t>(file.value);
+  if (file.value < 0 || index >= open_files_.size() || open_files_[index].closed) {
+    ADD_FAILURE() << "read of a file that is not open";
+    return Failure{invalid_handle_error()};
+  }
+  return read_script(open_files_[index].script, buffer);
+}
+
+void FakePlatform::close_file(FileHandle file) {
+  const auto index = static_cast<std::size_t>(file.value);
+  if (file.value < 0 || index >= open_files_.size() || open_files_[index].closed) {
+    ADD_FAILURE() << "close of a file that is not open";
+    return;
+  }
+  open_files_[index].closed = true;
 }
 
 Result<std::size_t, StreamError> FakePlatform::write(StandardStream stream,

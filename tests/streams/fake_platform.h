@@ -33,6 +33,9 @@ inline StreamError no_space_error() {
 inline StreamError would_block_error() {
   return StreamError::platform(11, StreamErrorKind::WouldBlock);
 }
+inline StreamError not_found_error() {
+  return StreamError::platform(2, StreamErrorKind::Other);
+}
 
 /// One write call as the fake saw it.
 struct WriteCall {
@@ -54,6 +57,22 @@ class FakePlatform final : public Platform {
   void add_end_of_input();
   /// The buffer size of every read call so far, in order (its size is the number of reads).
   const std::vector<std::size_t>& read_requests() const { return read_requests_; }
+
+  /// Makes `name` a file whose reads give `bytes` as standard input's give a chunk; a later call
+  /// for the same name adds a chunk. Each opening reads the file from its start. Opening a name
+  /// that is not a file fails with not_found_error().
+  void add_file(std::string_view name, std::string_view bytes);
+  /// Queues one read of the file `name` that fails with `error`.
+  void add_file_read_error(std::string_view name, StreamError error);
+  /// Makes opening `name` fail with `error`.
+  void fail_open(std::string_view name, StreamError error);
+  /// The name of every open_file call so far, in order.
+  const std::vector<std::string>& opened() const { return opened_; }
+  /// How many of the files opened have not been closed.
+  std::size_t files_open() const;
+
+  /// Makes is_terminal(`stream`) give `terminal`; no stream is a terminal at first.
+  void set_terminal(StandardStream stream, bool terminal);
 
   /// Makes every write to `stream` take at most `limit` bytes.
   void limit_writes(StandardStream stream, std::size_t limit);
@@ -85,10 +104,29 @@ class FakePlatform final : public Platform {
                                          std::span<const char> bytes) override;
   Result<Done, StreamError> wait_until_ready(StandardStream stream) override;
   std::string error_message(std::int32_t code) const override;
+  bool is_terminal(StandardStream stream) override;
+  Result<FileHandle, StreamError> open_file(std::string_view name) override;
+  Result<std::size_t, StreamError> read_file(FileHandle file, std::span<char> buffer) override;
+  void close_file(FileHandle file) override;
 
  private:
   struct EndOfInput {};
   using ReadStep = std::variant<std::string, StreamError, EndOfInput>;
+  using Script = std::deque<ReadStep>;
+
+  // A file as scripted, or the error its opening gives.
+  struct File {
+    Script script;
+    std::optional<StreamError> open_error;
+  };
+  // A file once opened: what is left of its script, and whether it is closed.
+  struct OpenFile {
+    Script script;
+    bool closed = false;
+  };
+
+  // One read of `script` into `buffer`, on `stream` when it is a standard stream.
+  Result<std::size_t, StreamError> read_script(Script& script, std::span<char> buffer);
 
   // A write fault: the error, or when `error` is empty, at most `limit` bytes taken.
   struct WriteFault {
@@ -111,7 +149,11 @@ class FakePlatform final : public Platform {
   void note_outcome(StandardStream stream, const std::optional<StreamError>& error);
   void check_not_blocked(StandardStream stream) const;
 
-  std::deque<ReadStep> script_;
+  Script script_;
+  std::map<std::string, File, std::less<>> files_;
+  std::vector<OpenFile> open_files_;
+  std::vector<std::string> opened_;
+  bool terminal_[3] = {false, false, false};
   std::vector<std::size_t> read_requests_;
   std::vector<StandardStream> waits_;
   bool blocked_[3] = {false, false, false};

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "translator/compact_json.h"
+#include "compact_json.h"
 #include "value_records.h"
 
 namespace kestrilon::translator {
@@ -39,7 +39,7 @@ TEST(TextRecord, IsTheCompactFormOfTheTextRecordWholeAndInPieces) {
   }
   streams::LineBuffer rendered;
   for (const std::string& envelope : envelopes) {
-    const std::string expected = compact_json(testing::text_record(envelope));
+    const std::string expected = testing::compact_json(testing::text_record(envelope));
     const std::string flat = testing::flatten_line_breaks(envelope);
     const TextRecord record(flat, rendered);
     EXPECT_EQ(record.render(), expected) << envelope;
@@ -60,6 +60,22 @@ TEST(TextRecord, PiecesStopAtTheFirstFailure) {
   int calls = 0;
   EXPECT_FALSE(record.pieces([&](std::string_view) { return ++calls < 3; }));
   EXPECT_EQ(calls, 3);
+}
+
+// The program holds the bytes of the three records that never change; they must be the compact
+// form of those records as values, in the order of the four.
+TEST(EventMapping, EmitsTheCompactFormOfTheFourRecordsInOrder) {
+  streams::LineBuffer rendered;
+  std::vector<std::string> lines;
+  EXPECT_TRUE(event_mapping().emit("a b", rendered, [&](const auto& record) {
+    lines.emplace_back(record.render());
+    return true;
+  }));
+  std::vector<std::string> expected;
+  for (const auto& record : testing::action_records("a\nb")) {
+    expected.push_back(testing::compact_json(record));
+  }
+  EXPECT_EQ(lines, expected);
 }
 
 TEST(EventMapping, EmitsTheFourRecordsInOrderAndStopsAtAFailure) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_platform.h"
@@ -142,134 +143,116 @@ TEST(LineLoop, EachStreamFaultEndsTheRunAsItShould) {
     std::function<void(FakePlatform&)> arrange;
     LoopEnd end;
     int status;
-    std::optional<std::string> out;
+    // The whole output, where it matters.
+    std::optional<std::string> out = std::nullopt;
     // The whole error stream, or, for the fatal report, pieces it must hold.
-    std::vector<std::string> err;
-    bool err_exact;
-    std::optional<std::size_t> reads;
-    std::optional<std::size_t> output_writes;
+    std::vector<std::string> err = {""};
+    bool err_exact = true;
+    // How many reads the loop made, and how many writes to the output, where that matters.
+    std::optional<std::size_t> reads = std::nullopt;
+    std::optional<std::size_t> output_writes = std::nullopt;
   };
   const std::string notice_of_list =
       "kestrilon: skipping unparseable line: EOF while parsing a list at line 1 column 1\n";
   const Row rows[] = {
-      {"a broken output pipe ends quietly and reads no further",
-       [](FakePlatform& p) {
-         p.add_input(kEvent + "\n");
-         p.add_input(kEvent + "\n");
-         p.fail_write_at(StandardStream::Output, 3, streams::broken_pipe_error(), true);
-       },
-       LoopEnd::OutputClosed,
-       0,
-       "{\"key\":\"ctrl+s\"}\n{\"delay_ms\":50}\n",
-       {""},
-       true,
-       1u,
-       3u},
-      {"another output failure is reported",
-       [](FakePlatform& p) {
-         p.set_error_message(28, "No space left on device");
-         p.add_input(kEvent + "\n" + kEvent + "\n");
-         p.fail_write_at(StandardStream::Output, 2, streams::no_space_error(), true);
-       },
-       LoopEnd::WriteFailed,
-       1,
-       "{\"key\":\"ctrl+s\"}\n",
-       {"kestrilon: error writing output: No space left on device (os error 28)\n"},
-       true,
-       std::nullopt,
-       std::nullopt},
+      {.fault = "a broken output pipe ends quietly and reads no further",
+       .arrange =
+           [](FakePlatform& p) {
+             p.add_input(kEvent + "\n");
+             p.add_input(kEvent + "\n");
+             p.fail_write_at(StandardStream::Output, 3, streams::broken_pipe_error(), true);
+           },
+       .end = LoopEnd::OutputClosed,
+       .status = 0,
+       .out = "{\"key\":\"ctrl+s\"}\n{\"delay_ms\":50}\n",
+       .reads = 1u,
+       .output_writes = 3u},
+      {.fault = "another output failure is reported",
+       .arrange =
+           [](FakePlatform& p) {
+             p.set_error_message(28, "No space left on device");
+             p.add_input(kEvent + "\n" + kEvent + "\n");
+             p.fail_write_at(StandardStream::Output, 2, streams::no_space_error(), true);
+           },
+       .end = LoopEnd::WriteFailed,
+       .status = 1,
+       .out = "{\"key\":\"ctrl+s\"}\n",
+       .err = {"kestrilon: error writing output: No space left on device (os error 28)\n"}},
       // A short record is written from the buffer; a text run of 1024 bytes or more goes straight
       // through, after the buffered start of its record.
-      {"a zero-byte write of the buffer",
-       [](FakePlatform& p) {
-         p.add_input(kEvent + "\n");
-         p.take_zero_at(StandardStream::Output, 1);
-       },
-       LoopEnd::WriteFailed,
-       1,
-       std::nullopt,
-       {"kestrilon: error writing output: failed to write the buffered data\n"},
-       true,
-       std::nullopt,
-       std::nullopt},
-      {"a zero-byte write of a long text",
-       [&](FakePlatform& p) {
-         p.add_input(long_event);
-         p.take_zero_at(StandardStream::Output, 4);
-       },
-       LoopEnd::WriteFailed,
-       1,
-       std::nullopt,
-       {"kestrilon: error writing output: failed to write whole buffer\n"},
-       true,
-       std::nullopt,
-       std::nullopt},
-      {"a read failure is reported",
-       [](FakePlatform& p) {
-         p.set_error_message(21, "Is a directory");
-         p.add_input(kEvent + "\n");
-         p.add_read_error(streams::StreamError::platform(21, streams::StreamErrorKind::Other));
-         p.add_input(kEvent + "\n");
-       },
-       LoopEnd::ReadFailed,
-       1,
-       kRecords,
-       {"kestrilon: error reading input: Is a directory (os error 21)\n"},
-       true,
-       std::nullopt,
-       std::nullopt},
-      {"a broken input pipe is the end of input",
-       [](FakePlatform& p) {
-         p.add_input(kEvent);
-         p.add_read_error(streams::broken_pipe_error());
-       },
-       LoopEnd::InputEnded,
-       0,
-       kRecords,
-       {""},
-       true,
-       std::nullopt,
-       std::nullopt},
-      {"an invalid input handle is the end of input",
-       [](FakePlatform& p) {
-         p.add_input(kEvent);
-         p.add_read_error(streams::invalid_handle_error());
-       },
-       LoopEnd::InputEnded,
-       0,
-       kRecords,
-       {""},
-       true,
-       std::nullopt,
-       std::nullopt},
+      {.fault = "a zero-byte write of the buffer",
+       .arrange =
+           [](FakePlatform& p) {
+             p.add_input(kEvent + "\n");
+             p.take_zero_at(StandardStream::Output, 1);
+           },
+       .end = LoopEnd::WriteFailed,
+       .status = 1,
+       .err = {"kestrilon: error writing output: failed to write the buffered data\n"}},
+      {.fault = "a zero-byte write of a long text",
+       .arrange =
+           [&](FakePlatform& p) {
+             p.add_input(long_event);
+             p.take_zero_at(StandardStream::Output, 4);
+           },
+       .end = LoopEnd::WriteFailed,
+       .status = 1,
+       .err = {"kestrilon: error writing output: failed to write whole buffer\n"}},
+      {.fault = "a read failure is reported",
+       .arrange =
+           [](FakePlatform& p) {
+             p.set_error_message(21, "Is a directory");
+             p.add_input(kEvent + "\n");
+             p.add_read_error(streams::StreamError::platform(21, streams::StreamErrorKind::Other));
+             p.add_input(kEvent + "\n");
+           },
+       .end = LoopEnd::ReadFailed,
+       .status = 1,
+       .out = kRecords,
+       .err = {"kestrilon: error reading input: Is a directory (os error 21)\n"}},
+      {.fault = "a broken input pipe is the end of input",
+       .arrange =
+           [](FakePlatform& p) {
+             p.add_input(kEvent);
+             p.add_read_error(streams::broken_pipe_error());
+           },
+       .end = LoopEnd::InputEnded,
+       .status = 0,
+       .out = kRecords},
+      {.fault = "an invalid input handle is the end of input",
+       .arrange =
+           [](FakePlatform& p) {
+             p.add_input(kEvent);
+             p.add_read_error(streams::invalid_handle_error());
+           },
+       .end = LoopEnd::InputEnded,
+       .status = 0,
+       .out = kRecords},
       // The report goes to the error stream after the failed piece; here that write succeeds.
-      {"a failed notice stops the run without reading further",
-       [](FakePlatform& p) {
-         p.set_error_message(32, "Broken pipe");
-         p.add_input(kEvent + "\n");
-         p.add_input("[\n");
-         p.add_input(kEvent + "\n");
-         p.fail_write_at(StandardStream::Error, 1, streams::broken_pipe_error());
-       },
-       LoopEnd::NoticeFailed,
-       101,
-       kRecords,
-       {"'main'", "failed printing to stderr: Broken pipe (os error 32)\n"},
-       false,
-       2u,
-       std::nullopt},
-      {"an invalid output handle is a silent sink",
-       [](FakePlatform& p) {
-         p.add_input(kEvent + "\n[\n" + kEvent + "\n");
-         p.fail_write_at(StandardStream::Output, 1, streams::invalid_handle_error(), true);
-       },
-       LoopEnd::InputEnded,
-       0,
-       std::nullopt,
-       {notice_of_list},
-       true,
-       std::nullopt,
-       std::nullopt},
+      {.fault = "a failed notice stops the run without reading further",
+       .arrange =
+           [](FakePlatform& p) {
+             p.set_error_message(32, "Broken pipe");
+             p.add_input(kEvent + "\n");
+             p.add_input("[\n");
+             p.add_input(kEvent + "\n");
+             p.fail_write_at(StandardStream::Error, 1, streams::broken_pipe_error());
+           },
+       .end = LoopEnd::NoticeFailed,
+       .status = 101,
+       .out = kRecords,
+       .err = {"'main'", "failed printing to stderr: Broken pipe (os error 32)\n"},
+       .err_exact = false,
+       .reads = 2u},
+      {.fault = "an invalid output handle is a silent sink",
+       .arrange =
+           [](FakePlatform& p) {
+             p.add_input(kEvent + "\n[\n" + kEvent + "\n");
+             p.fail_write_at(StandardStream::Output, 1, streams::invalid_handle_error(), true);
+           },
+       .end = LoopEnd::InputEnded,
+       .status = 0,
+       .err = {notice_of_list}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fault);
@@ -294,6 +277,111 @@ TEST(LineLoop, EachStreamFaultEndsTheRunAsItShould) {
     if (row.output_writes) {
       EXPECT_EQ(platform.write_calls(StandardStream::Output).size(), *row.output_writes);
     }
+  }
+}
+
+// Checking inputs in turn: how each way an input can fail shows, which status the run ends with,
+// that each file opened is closed, and that a failed notice stops before the next input.
+TEST(CheckInputs, EachInputFailsOnItsOwn) {
+  const streams::StreamError io_error =
+      streams::StreamError::platform(5, streams::StreamErrorKind::Other);
+  struct Row {
+    const char* what;
+    std::function<void(FakePlatform&)> arrange;
+    std::vector<std::string_view> names;
+    LoopEnd end;
+    int status;
+    std::string err;
+    std::vector<std::string> opened;
+  };
+  const Row rows[] = {
+      {"a read error midway ends that file after the notices before it",
+       [&](FakePlatform& p) {
+         p.add_file("a", "[1,]\n");
+         p.add_file_read_error("a", io_error);
+         p.add_file("a", "[1,]\n");
+         p.add_file("b", "{\n");
+       },
+       {"a", "b"},
+       LoopEnd::InputUnreadable,
+       2,
+       "a:1:4: trailing comma\nkestrilon: a: Input/output error (os error 5)\n"
+       "b:1:1: EOF while parsing an object\n",
+       {"a", "b"}},
+      {"a file that cannot be opened",
+       [](FakePlatform& p) {
+         p.fail_open("secret", streams::StreamError::platform(13, streams::StreamErrorKind::Other));
+         p.add_file("b", "1\n");
+       },
+       {"secret", "b"},
+       LoopEnd::InputUnreadable,
+       2,
+       "kestrilon: secret: Permission denied (os error 13)\n",
+       {"secret", "b"}},
+      {"an interrupted read is made again, a writer that has gone ends the file",
+       [](FakePlatform& p) {
+         p.add_file("a", "[1");
+         p.add_file_read_error("a", streams::interrupted_error());
+         p.add_file("a", ",]\n[");
+         p.add_file_read_error("a", streams::broken_pipe_error());
+       },
+       {"a"},
+       LoopEnd::LinesRefused,
+       1,
+       "a:1:4: trailing comma\na:2:1: EOF while parsing a list\n",
+       {"a"}},
+      {"the column of a line that is not UTF-8 is that of its first ill-formed byte",
+       [](FakePlatform& p) { p.add_file("a", "1\n\"\xc3\xa9\xc3(\"\n"); },
+       {"a"},
+       LoopEnd::LinesRefused,
+       1,
+       "a:2:4: stream did not contain valid UTF-8\n",
+       {"a"}},
+      {"standard input among the files keeps its form, and its read error makes the status 2",
+       [&](FakePlatform& p) {
+         p.add_input("[1,]\n");
+         p.add_read_error(io_error);
+         p.add_file("a", "1\n");
+       },
+       {"-", "a"},
+       LoopEnd::InputUnreadable,
+       2,
+       "kestrilon: skipping unparseable line: trailing comma at line 1 column 4\n"
+       "kestrilon: error reading input: Input/output error (os error 5)\n",
+       {"a"}},
+      {"no input named is standard input",
+       [](FakePlatform& p) { p.add_input("1\n{}\n"); },
+       {},
+       LoopEnd::InputEnded,
+       0,
+       "",
+       {}},
+      {"a failed notice stops before the next input",
+       [](FakePlatform& p) {
+         p.add_file("a", "[\n");
+         p.add_file("b", "[\n");
+         p.fail_write_at(StandardStream::Error, 1, streams::no_space_error(), true);
+       },
+       {"a", "b"},
+       LoopEnd::NoticeFailed,
+       101,
+       "",
+       {"a"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakePlatform platform;
+    platform.set_error_message(5, "Input/output error");
+    platform.set_error_message(13, "Permission denied");
+    row.arrange(platform);
+    StandardStreams streams(platform);
+    const LoopEnd end = check_inputs(streams, row.names, LoopOptions{});
+    EXPECT_EQ(end, row.end);
+    EXPECT_EQ(exit_status(end), row.status);
+    EXPECT_EQ(platform.written(StandardStream::Error), row.err);
+    EXPECT_EQ(platform.written(StandardStream::Output), "");
+    EXPECT_EQ(platform.opened(), row.opened);
+    EXPECT_EQ(platform.files_open(), 0u);
   }
 }
 

@@ -80,6 +80,43 @@ TEST(Notices, EachKindSaysWhatWentWrongAndWhere) {
              err, StreamError::platform(21, streams::StreamErrorKind::Other)));
        },
        "read failed", "kestrilon: error reading input: Is a directory (os error 21)\n"},
+      {"a refused line of a named file, as compilers name theirs",
+       [&](ErrorWriter& err) {
+         return goes_on(report_unparseable_file_line(
+             err, "captures/a.jsonl", ParseError{ParseErrorCode::CommaBeforeClose, 1, 4}, 3, 2));
+       },
+       "goes on", "captures/a.jsonl:3:6: trailing comma\n"},
+      {"a line of a named file that is not UTF-8, at its first ill-formed byte",
+       [&](ErrorWriter& err) {
+         return goes_on(report_skipped_file_line(err, "a.jsonl", not_utf8, 2));
+       },
+       "goes on", "a.jsonl:2:5: stream did not contain valid UTF-8\n"},
+      {"a line of a named file without a byte column",
+       [&](ErrorWriter& err) {
+         return goes_on(report_skipped_file_line(err, "a.jsonl", console_line, 3));
+       },
+       "goes on",
+       "a.jsonl:3: Windows stdin in console mode does not support non-UTF-16 input; encountered "
+       "unpaired surrogate\n"},
+      {"a named file that cannot be opened",
+       [&](ErrorWriter& err) {
+         return goes_on(report_unreadable_file(err, "gone.jsonl", streams::not_found_error()));
+       },
+       "goes on", "kestrilon: gone.jsonl: No such file or directory (os error 2)\n"},
+      {"a read failure of a named file",
+       [&](ErrorWriter& err) {
+         return ending(end_after_read_failure(
+             err, StreamError::platform(21, streams::StreamErrorKind::Other), "captures"));
+       },
+       "read failed", "kestrilon: captures: Is a directory (os error 21)\n"},
+      {"an argument that the filter ignores, said at a terminal",
+       [&](ErrorWriter& err) { return goes_on(report_ignored_argument(err, "one.jsonl")); },
+       "goes on",
+       "kestrilon: reading standard input; ignoring 'one.jsonl' (to filter a file: kestrilon < "
+       "one.jsonl)\n"},
+      {"an argument that a strict command line refuses",
+       [&](ErrorWriter& err) { return goes_on(report_refused_argument(err, "--chek")); }, "goes on",
+       "kestrilon: unknown option '--chek' (kestrilon --help lists them)\n"},
       {"a write failure",
        [&](ErrorWriter& err) {
          return ending(end_after_write_failure(err, StreamError::fixed(FixedError::WriteZero)));
@@ -95,6 +132,7 @@ TEST(Notices, EachKindSaysWhatWentWrongAndWhere) {
     SCOPED_TRACE(row.name);
     FakePlatform platform;
     platform.set_error_message(21, "Is a directory");
+    platform.set_error_message(2, "No such file or directory");
     ErrorWriter err(platform);
     EXPECT_EQ(row.notice(err), row.outcome);
     EXPECT_EQ(platform.written(StandardStream::Error), row.err);

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "compact_json.h"
 #include "json/reader.h"
 #include "translator/action_records.h"
-#include "translator/compact_json.h"
 #include "value_records.h"
 
 namespace kestrilon::translator {
 namespace {
 
+using testing::compact_json;
 using testing::event_envelope;
 using testing::flatten_line_breaks;
 

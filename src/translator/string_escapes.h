@@ -1,4 +1,5 @@
-// The compact JSON form of a value: no white space anywhere, strings with the minimal escapes.
+// The escapes of a string in compact JSON: only the quotation mark, the backslash and the bytes
+// 0x00 to 0x1F are escaped, each in its shortest form; every other byte is copied as it is.
 #pragma once
 
 #include <array>
@@ -6,21 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
-#include "json/value.h"
 #include "kernels/kernels.h"
 #include "streams/line_buffer.h"
 
 namespace kestrilon::translator {
-
-/// Room for the text of one number.
-using NumberText = std::array<char, 32>;
-
-/// The decimal text of `number` in `buffer`: integers in plain digits, a double in the shortest
-/// form that reads back to the same double, with ".0" added where it would read back as an integer.
-std::string_view number_text(const json::JsonNumber& number, NumberText& buffer);
 
 namespace detail {
 
@@ -58,17 +50,6 @@ inline std::string_view escape_for(unsigned char byte) {
   const auto& entry = detail::kEscapes.entries[byte];
   return {entry.data() + 1, static_cast<std::size_t>(entry[0])};
 }
-
-/// Hands the compact JSON text of `value` to `put` (a callable taking std::string_view and
-/// returning bool) in pieces: punctuation, runs of unescaped string bytes, single escapes. Stops
-/// and returns false as soon as `put` returns false.
-template <class Put>
-bool write_compact_json(const json::JsonValue& value, Put&& put);
-
-/// The compact JSON text of `value` as one string.
-std::string compact_json(const json::JsonValue& value);
-
-// ---------------------------------------------------------------------------------------------
 
 namespace detail {
 
@@ -183,49 +164,5 @@ struct EscapingIntoPieces {
   bool plain(std::string_view bytes) { return put(bytes); }
   bool escaped(std::string_view text) { return write_escaped_pieces(text, put); }
 };
-
-template <class Put>
-bool write_compact_string(std::string_view text, Put& put) {
-  return put("\"") && write_escaped_pieces(text, put) && put("\"");
-}
-
-template <class Put>
-bool write_compact_json(const json::JsonValue& value, Put&& put) {
-  using json::JsonKind;
-  switch (value.kind()) {
-    case JsonKind::Null:
-      return put("null");
-    case JsonKind::Boolean:
-      return put(value.as_boolean() ? "true" : "false");
-    case JsonKind::Number: {
-      NumberText buffer;
-      return put(number_text(value.as_number(), buffer));
-    }
-    case JsonKind::String:
-      return write_compact_string(value.as_string(), put);
-    case JsonKind::Array: {
-      if (!put("[")) return false;
-      bool first = true;
-      for (const json::JsonValue& element : value.as_array()) {
-        if (!first && !put(",")) return false;
-        first = false;
-        if (!write_compact_json(element, put)) return false;
-      }
-      return put("]");
-    }
-    case JsonKind::Object: {
-      if (!put("{")) return false;
-      bool first = true;
-      for (const auto& [key, member] : value.as_object().members()) {
-        if (!first && !put(",")) return false;
-        first = false;
-        if (!write_compact_string(key, put) || !put(":")) return false;
-        if (!write_compact_json(member, put)) return false;
-      }
-      return put("}");
-    }
-  }
-  return false;
-}
 
 }  // namespace kestrilon::translator

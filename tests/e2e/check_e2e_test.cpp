@@ -1,0 +1,272 @@
+// End-to-end tests of --check with files, of its strict command line, and of the filter's word at
+// a terminal about an argument that it ignores.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace kestrilon::e2e {
+namespace {
+
+// A directory of input files for one test, removed with everything in it at the test's end.
+class InputFiles {
+ public:
+  InputFiles() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kestrilon-check-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    // An unprivileged child must be able to look inside.
+    std::filesystem::permissions(path_, std::filesystem::perms(0755));
+  }
+  ~InputFiles() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  InputFiles(const InputFiles&) = delete;
+  InputFiles& operator=(const InputFiles&) = delete;
+
+  /// Writes the file `name` (UTF-8) with `bytes`.
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ / std::filesystem::u8path(name), std::ios::binary) << bytes;
+  }
+  void make_directory(const std::string& name) const {
+    std::filesystem::create_directory(path_ / std::filesystem::u8path(name));
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The platform's words for an error code, as the program under test reports them.
+std::string os_error(int posix_code, const char* posix_text, int windows_code,
+                     const char* windows_text) {
+  return on_windows()
+             ? std::string(windows_text) + " (os error " + std::to_string(windows_code) + ")"
+             : std::string(posix_text) + " (os error " + std::to_string(posix_code) + ")";
+}
+
+std::string not_found() {
+  return os_error(2, "No such file or directory", 2, "File not found.");
+}
+
+// Runs the program with `arguments` in the files' directory, standard input from /dev/null or,
+// when `input` is given, from a pipe that carries it.
+RunResult run_in(const InputFiles& files, const std::vector<std::string>& arguments,
+                 const std::optional<std::string>& input = std::nullopt) {
+  RunOptions options;
+  options.command = command_under_test();
+  options.command.insert(options.command.end(), arguments.begin(), arguments.end());
+  options.working_directory = files.path().string();
+  if (!input) {
+    options.stdin_kind = StreamKind::DevNull;
+    return run_process(options);
+  }
+  return run_with_input(*input, options);
+}
+
+const std::string kNotice = "kestrilon: skipping unparseable line: ";
+
+// Lines are counted in each file from 1, every line read counted, and the notices of a named file
+// name it as it was given, FILE:LINE:COLUMN: as compilers write them; a file that cannot be
+// opened or read gets one line, and checking goes on with the next file. Standard input ("-" or
+// no file at all) keeps the form of its notices. The status tells a refused line (1) from an input
+// that could not be checked (2), which wins.
+TEST(CheckFiles, EachFileInTurn) {
+  InputFiles files;
+  files.write("a.jsonl", "{\"a\":1}\n\n  [1,]\r\n" + event_line("x") + "\n");
+  files.write("b.jsonl", "ab\xff\n{\"x\":\n");
+  files.write("good.jsonl", event_line("x") + "\n{\"a\":1}\n");
+  files.write("-odd-name.jsonl", "[1,]\n");
+  files.write("na\xc3\xafve \xe2\x98\x83.jsonl", "\xc2\xa0{,}\n");
+  files.make_directory("captures");
+  files.write("captures/c.jsonl", "\n\n{\"a\":01}\n");
+  const std::string a_notices = "a.jsonl:3:6: trailing comma\n";
+  const std::string b_notices =
+      "b.jsonl:1:3: stream did not contain valid UTF-8\nb.jsonl:2:5: EOF while parsing a value\n";
+  struct Row {
+    std::vector<std::string> arguments;
+    std::optional<std::string> input;
+    int status;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"--check", "a.jsonl", "b.jsonl"}, {}, 1, a_notices + b_notices},
+      {{"--check", "b.jsonl", "a.jsonl"}, {}, 1, b_notices + a_notices},
+      {{"--check", "good.jsonl"}, {}, 0, ""},
+      {{"--check", "good.jsonl", "good.jsonl"}, {}, 0, ""},
+      {{"--check", "a.jsonl", "a.jsonl"}, {}, 1, a_notices + a_notices},
+      {{"--check", "captures/c.jsonl"}, {}, 1, "captures/c.jsonl:3:7: invalid number\n"},
+      {{"--check", "missing.jsonl"}, {}, 2, "kestrilon: missing.jsonl: " + not_found() + "\n"},
+      {{"--check", "missing.jsonl", "a.jsonl", "good.jsonl"},
+       {},
+       2,
+       "kestrilon: missing.jsonl: " + not_found() + "\n" + a_notices},
+      {{"--check", "captures"},
+       {},
+       2,
+       "kestrilon: captures: " + os_error(21, "Is a directory", 5, "Access denied.") + "\n"},
+      {{"--check", ""},
+       {},
+       2,
+       "kestrilon: : " + os_error(2, "No such file or directory", 3, "Path not found.") + "\n"},
+      // Options may follow the files; -n changes nothing, as --check numbers lines already.
+      {{"--check", "a.jsonl", "-n"}, {}, 1, a_notices},
+      {{"--check", "--", "-odd-name.jsonl"}, {}, 1, "-odd-name.jsonl:1:4: trailing comma\n"},
+      {{"--check", "na\xc3\xafve \xe2\x98\x83.jsonl"},
+       {},
+       1,
+       "na\xc3\xafve \xe2\x98\x83.jsonl:1:4: key must be a string\n"},
+      // Standard input, named or not, among the files or alone.
+      {{"--check"}, "{\"a\":1}\n[1,]\n", 1, kNotice + "trailing comma at line 2 column 4\n"},
+      {{"--check", "-"}, "[1,]\n", 1, kNotice + "trailing comma at line 1 column 4\n"},
+      {{"--check", "good.jsonl", "-", "a.jsonl"},
+       "[1,]\n",
+       1,
+       kNotice + "trailing comma at line 1 column 4\n" + a_notices},
+      {{"--check", "-", "good.jsonl"}, "{\"a\":1}\n", 0, ""},
+  };
+  for (const Row& row : rows) {
+    const RunResult result = run_in(files, row.arguments, row.input);
+    const std::string shown = testing::PrintToString(row.arguments);
+    EXPECT_TRUE(exited_with(result, row.status)) << shown;
+    EXPECT_TRUE(same_bytes(result.out, "")) << shown;
+    EXPECT_TRUE(same_bytes(result.err, row.err)) << shown;
+  }
+}
+
+// With files named, standard input is never read: closed, or a pipe of bad lines, it changes
+// nothing, so a check of a capture cannot pass on an empty or closed standard input instead.
+TEST(CheckFiles, StandardInputUnreadWhenFilesAreNamed) {
+  InputFiles files;
+  files.write("a.jsonl", "[1,]\n");
+  // A closed descriptor is the POSIX form; a missing Windows handle needs the launcher.
+  std::vector<StreamKind> kinds{StreamKind::Pipe};
+  if (!on_windows()) kinds.push_back(StreamKind::Closed);
+  for (const StreamKind kind : kinds) {
+    RunOptions options;
+    options.command = command_under_test();
+    options.command.insert(options.command.end(), {"--check", "a.jsonl"});
+    options.working_directory = files.path().string();
+    options.stdin_kind = kind;
+    const RunResult result = run_with_input("{\"a\":\n", options);
+    EXPECT_TRUE(exited_with(result, 1)) << stream_kind_name(kind);
+    EXPECT_TRUE(same_bytes(result.err, "a.jsonl:1:4: trailing comma\n")) << stream_kind_name(kind);
+  }
+}
+
+// A file that the permissions forbid to read: one line, and status 2. Root reads any file, so
+// the program runs as nobody then; Windows has no such permissions under wine.
+TEST(CheckFiles, UnreadableFile) {
+  if (on_windows()) GTEST_SKIP() << "wine gives root's rights on the Unix permissions";
+  InputFiles files;
+  files.write("secret.jsonl", "[1,]\n");
+  files.write("good.jsonl", "{\"a\":1}\n");
+  std::filesystem::permissions(files.path() / "secret.jsonl", std::filesystem::perms::none);
+  RunOptions options;
+  options.command = command_under_test();
+  options.command.insert(options.command.end(), {"--check", "secret.jsonl", "good.jsonl"});
+  options.working_directory = files.path().string();
+  options.stdin_kind = StreamKind::DevNull;
+  options.unprivileged = true;
+  const RunResult result = run_process(options);
+  EXPECT_TRUE(exited_with(result, 2));
+  EXPECT_TRUE(same_bytes(result.err, "kestrilon: secret.jsonl: Permission denied (os error 13)\n"));
+}
+
+// With --check the command line is read strictly: an unknown option, an option given twice or
+// short options grouped are refused with one line and status 2 before anything is read (the
+// input arrives only once the program has ended, and the file is never opened).
+TEST(CheckArguments, RefusedBeforeAnythingIsRead) {
+  InputFiles files;
+  files.write("a.jsonl", "[1,]\n");
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string refused;
+  };
+  const Row rows[] = {
+      {{"--check", "--chek"}, "--chek"},
+      {{"--chek", "--check", "a.jsonl"}, "--chek"},
+      {{"--check", "a.jsonl", "-x"}, "-x"},
+      {{"--check", "--check", "a.jsonl"}, "--check"},
+      {{"-n", "--check", "-n", "a.jsonl"}, "-n"},
+      {{"--check", "-n", "--line-number"}, "--line-number"},
+      {{"--check", "-nV"}, "-nV"},
+      {{"--check", "--check=yes"}, "--check=yes"},
+      {{"--check", "--help", "--bogus"}, "--bogus"},
+  };
+  for (const Row& row : rows) {
+    RunOptions options;
+    options.command = command_under_test();
+    options.command.insert(options.command.end(), row.arguments.begin(), row.arguments.end());
+    options.working_directory = files.path().string();
+    options.input.push_back(FeedStep{"[1,]\n", 1, Gate{GateKind::ChildExited, 0}});
+    const RunResult result = run_process(options);
+    const std::string shown = testing::PrintToString(row.arguments);
+    EXPECT_TRUE(exited_with(result, 2)) << shown;
+    EXPECT_TRUE(same_bytes(result.out, "")) << shown;
+    EXPECT_TRUE(same_bytes(result.err, "kestrilon: unknown option '" + row.refused +
+                                           "' (kestrilon --help lists them)\n"))
+        << shown;
+  }
+}
+
+// Standard input at a terminal: the filter says first which argument it ignores, then runs as
+// ever. Without an ignored argument, with --check, or when it reads no input, it says nothing.
+TEST(TerminalHint, NamesTheIgnoredArgumentAtATerminal) {
+  if (on_windows()) GTEST_SKIP() << "a console's hint is tested in wine's console";
+  const std::string hint =
+      "kestrilon: reading standard input; ignoring 'one.jsonl' (to filter a file: kestrilon < "
+      "one.jsonl)\n";
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string out;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"one.jsonl"}, records("x"), hint},
+      {{"-n", "one.jsonl", "two.jsonl"}, records("x"), hint},
+      {{}, records("x"), ""},
+      {{"-n"}, records("x"), ""},
+      {{"--check"}, "", ""},
+      {{"--version", "one.jsonl"}, "kestrilon " KESTRILON_E2E_VERSION "\n", ""},
+  };
+  for (const Row& row : rows) {
+    RunOptions options;
+    options.command = command_under_test();
+    options.command.insert(options.command.end(), row.arguments.begin(), row.arguments.end());
+    options.stdin_kind = StreamKind::Terminal;
+    // Ctrl-D at the start of a line ends the typed input.
+    options.input.push_back(FeedStep{event_line("x") + "\n\x04"});
+    const RunResult result = run_process(options);
+    const std::string shown = testing::PrintToString(row.arguments);
+    EXPECT_TRUE(exited_with(result, 0)) << shown << ": " << describe(result);
+    EXPECT_TRUE(same_bytes(result.out, row.out)) << shown;
+    EXPECT_TRUE(same_bytes(result.err, row.err)) << shown;
+  }
+}
+
+// With standard input a pipe or a file, an ignored argument changes no byte.
+TEST(TerminalHint, AbsentWithAPipeOrAFile) {
+  for (const StreamKind kind : {StreamKind::Pipe, StreamKind::File}) {
+    RunOptions options;
+    options.command = command_under_test();
+    options.command.push_back("one.jsonl");
+    options.stdin_kind = kind;
+    const RunResult result = run_with_input(event_line("x") + "\n[1,]\n", options);
+    EXPECT_TRUE(exited_with(result, 0)) << stream_kind_name(kind);
+    EXPECT_TRUE(same_bytes(result.out, records("x"))) << stream_kind_name(kind);
+    EXPECT_TRUE(same_bytes(result.err, kNotice + "trailing comma at line 1 column 4\n"))
+        << stream_kind_name(kind);
+  }
+}
+
+}  // namespace
+}  // namespace kestrilon::e2e

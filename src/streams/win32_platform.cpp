@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -225,7 +226,7 @@ class Win32Platform final : public Platform {
     if (!wide) return Failure{wide.error()};
     // Others may go on reading, writing, renaming or deleting the file while it is checked, as
     // they may while a POSIX process reads it.
-    const HANDLE file = CreateFileW(
+    HANDLE file = CreateFileW(
         wide.value().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Failure{last_platform_error()};
@@ -234,14 +235,14 @@ class Win32Platform final : public Platform {
 
   Result<std::size_t, StreamError> read_file(FileHandle file, std::span<char> buffer) override {
     DWORD read = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(file.value), buffer.data(), transfer_size(buffer.size()),
+    if (!ReadFile(std::bit_cast<HANDLE>(file.value), buffer.data(), transfer_size(buffer.size()),
                   &read, nullptr)) {
       return Failure{last_platform_error()};
     }
     return std::size_t{read};
   }
 
-  void close_file(FileHandle file) override { CloseHandle(reinterpret_cast<HANDLE>(file.value)); }
+  void close_file(FileHandle file) override { CloseHandle(std::bit_cast<HANDLE>(file.value)); }
 
   std::string error_message(std::int32_t code) const override {
     std::array<wchar_t, 1024> wide{};

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -230,19 +229,26 @@ class Win32Platform final : public Platform {
         wide.value().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Failure{last_platform_error()};
-    return FileHandle{reinterpret_cast<std::intptr_t>(file)};
+    // The handle a caller holds is a slot of this table, so no handle travels as an integer.
+    auto slot = std::find(open_files_.begin(), open_files_.end(), nullptr);
+    if (slot == open_files_.end()) slot = open_files_.insert(slot, nullptr);
+    *slot = file;
+    return FileHandle{slot - open_files_.begin()};
   }
 
   Result<std::size_t, StreamError> read_file(FileHandle file, std::span<char> buffer) override {
     DWORD read = 0;
-    if (!ReadFile(std::bit_cast<HANDLE>(file.value), buffer.data(), transfer_size(buffer.size()),
-                  &read, nullptr)) {
+    if (!ReadFile(open_file_handle(file), buffer.data(), transfer_size(buffer.size()), &read,
+                  nullptr)) {
       return Failure{last_platform_error()};
     }
     return std::size_t{read};
   }
 
-  void close_file(FileHandle file) override { CloseHandle(std::bit_cast<HANDLE>(file.value)); }
+  void close_file(FileHandle file) override {
+    CloseHandle(open_file_handle(file));
+    open_files_[static_cast<std::size_t>(file.value)] = nullptr;
+  }
 
   std::string error_message(std::int32_t code) const override {
     std::array<wchar_t, 1024> wide{};
@@ -260,8 +266,14 @@ class Win32Platform final : public Platform {
   }
 
  private:
-  // The only state kept between calls: whether each stream's handle is a console, and what the
-  // console rules hold over for each stream.
+  HANDLE open_file_handle(FileHandle file) const {
+    return open_files_[static_cast<std::size_t>(file.value)];
+  }
+
+  // The only state kept between calls: whether each stream's handle is a console, what the
+  // console rules hold over for each stream, and the files open_file opened (a closed one's slot
+  // is null until a later file takes it).
+  std::vector<HANDLE> open_files_;
   HandleKind input_kind_;
   HandleKind output_kind_;
   HandleKind error_kind_;

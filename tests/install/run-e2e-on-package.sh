@@ -14,6 +14,9 @@ package=$(realpath "$2")
 emulator=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Run as root, the suite starts the program as an unprivileged user in a case that needs file
+# permissions to hold: the scratch folder, made for its owner alone, must let every user in.
+chmod 755 "$work"
 
 case $package in
   *.deb)

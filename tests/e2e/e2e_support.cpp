@@ -86,11 +86,13 @@ std::vector<std::string> windows_launch(std::string_view input, std::string_view
   return command;
 }
 
+// The program under test, which a suite built elsewhere learns from its environment.
 bool built_with_address_sanitizer() {
 #if defined(KESTRILON_E2E_ADDRESS_SANITIZER)
   return true;
 #else
-  return false;
+  const char* flag = std::getenv("KESTRILON_E2E_ADDRESS_SANITIZER");
+  return flag != nullptr && std::string_view(flag) == "1";
 #endif
 }
 

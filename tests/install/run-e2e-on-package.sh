@@ -12,10 +12,12 @@ fi
 suite=$(realpath "$1")
 package=$(realpath "$2")
 emulator=${4:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # Run as root, the suite starts the program as an unprivileged user in a case that needs file
-# permissions to hold: the scratch folder, made for its owner alone, must let every user in.
+# permissions to hold: the scratch folder, made for its owner alone, must let every user in, and
+# so must the folder above it, which is why it is made in /tmp rather than in TMPDIR (a private
+# folder on some machines).
+work=$(mktemp -d /tmp/kestrilon-package-XXXXXX)
+trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 
 case $package in

@@ -12,7 +12,7 @@
 
 #include "streams/process.h"
 #include "support/exit_status.h"
-#include "translator/line_loop.h"
+#include "translator/runs.h"
 
 #ifndef KESTRILON_VERSION
 #error "KESTRILON_VERSION must be defined by the build"

@@ -32,20 +32,10 @@ json::PaddedText trimmed_text(std::span<char> line) {
   return {{line.data() + (trimmed.data() - line.data()), trimmed.size()}};
 }
 
-}  // namespace
-
-Result<Done, LoopEnd> write_to_output(streams::StandardStreams& streams,
-                                      std::span<const std::string_view> pieces) {
-  streams::OutputWriter& output = streams.output();
-  for (std::string_view piece : pieces) {
-    auto written = output.write_all(piece);
-    if (!written) return Failure{end_after_write_failure(streams.error(), written.error())};
-  }
-  auto flushed = output.flush();
-  if (!flushed) return Failure{end_after_write_failure(streams.error(), flushed.error())};
-  return Done{};
-}
-
+// Reads the next input line: a view into the input reader's block, without its line feed and the
+// one carriage return directly before it, which the caller may change, along with the reader's
+// padding after it, until the next read. Returns the line, nothing at the end of input, or the
+// failure (an input line that is not UTF-8 included).
 Result<std::optional<std::span<char>>, streams::ReadFailure> read_input_line(
     streams::InputReader& input) {
   auto got = input.read_until_line_feed();
@@ -59,12 +49,10 @@ Result<std::optional<std::span<char>>, streams::ReadFailure> read_input_line(
   return std::optional(line);
 }
 
-namespace {
+}  // namespace
 
-// The loop over the lines of `input`: standard input, or the file named `file_name`, whose notices
-// name it.
-LoopEnd run_lines(streams::StandardStreams& streams, streams::InputReader& input,
-                  const LoopOptions& options, std::optional<std::string_view> file_name) {
+LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& input,
+                      const LoopOptions& options, std::optional<std::string_view> file_name) {
   streams::OutputWriter& output = streams.output();
   streams::ErrorWriter& err = streams.error();
   const EventMapping& mapping = event_mapping();
@@ -122,68 +110,8 @@ LoopEnd run_lines(streams::StandardStreams& streams, streams::InputReader& input
   }
 }
 
-}  // namespace
-
 LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options) {
-  return run_lines(streams, streams.input(), options, std::nullopt);
-}
-
-LoopEnd run_filter(streams::StandardStreams& streams, const LoopOptions& options,
-                   std::optional<std::string_view> ignored) {
-  if (ignored && streams.platform().is_terminal(streams::StandardStream::Input)) {
-    if (!report_ignored_argument(streams.error(), *ignored)) return LoopEnd::NoticeFailed;
-  }
-  return run_line_loop(streams, options);
-}
-
-LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::string_view> names,
-                     const LoopOptions& options) {
-  LoopOptions checking = options;
-  checking.check_only = true;
-  constexpr std::string_view kStandardInput[] = {"-"};
-  if (names.empty()) names = kStandardInput;
-  streams::Platform& platform = streams.platform();
-  bool refused = false;
-  bool unreadable = false;
-  for (const std::string_view name : names) {
-    LoopEnd end = LoopEnd::InputEnded;
-    if (name == "-") {
-      end = run_lines(streams, streams.input(), checking, std::nullopt);
-    } else {
-      auto file = platform.open_file(name);
-      if (!file) {
-        if (!report_unreadable_file(streams.error(), name, file.error())) {
-          return LoopEnd::NoticeFailed;
-        }
-        unreadable = true;
-        continue;
-      }
-      {
-        streams::InputReader reader(platform, file.value());
-        end = run_lines(streams, reader, checking, name);
-      }
-      platform.close_file(file.value());
-    }
-    switch (end) {
-      case LoopEnd::NoticeFailed:
-        return end;
-      case LoopEnd::ReadFailed:
-        unreadable = true;
-        break;
-      case LoopEnd::LinesRefused:
-        refused = true;
-        break;
-      default:
-        break;
-    }
-  }
-  if (unreadable) return LoopEnd::InputUnreadable;
-  return refused ? LoopEnd::LinesRefused : LoopEnd::InputEnded;
-}
-
-LoopEnd refuse_argument(streams::ErrorWriter& err, std::string_view argument) {
-  if (!report_refused_argument(err, argument)) return LoopEnd::NoticeFailed;
-  return LoopEnd::ArgumentsRefused;
+  return run_line_loop(streams, streams.input(), options, std::nullopt);
 }
 
 }  // namespace kestrilon::translator

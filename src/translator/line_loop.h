@@ -26,39 +26,13 @@ struct LoopOptions {
   bool check_only = false;
 };
 
-/// Runs the whole program over `streams` until the input ends or a stream fails.
+/// Reads the lines of `input` until it ends or a stream fails: for each line, a notice when it is
+/// refused and, unless checking only, the records of its event. `file_name` names the file that
+/// `input` reads, for the notices about its lines; none for standard input.
+LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& input,
+                      const LoopOptions& options, std::optional<std::string_view> file_name);
+
+/// Reads standard input, as run_line_loop does.
 LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options = {});
-
-/// Runs the filter over standard input, as run_line_loop does. When an argument was `ignored` and
-/// someone may be typing at standard input (a terminal), says first that standard input is read
-/// and that argument ignored: at a terminal that is what waits for typed lines.
-LoopEnd run_filter(streams::StandardStreams& streams, const LoopOptions& options,
-                   std::optional<std::string_view> ignored);
-
-/// Checks each input of `names` in turn, in that order (standard input for "-", and for no name
-/// at all), as run_line_loop checks with check_only. Lines are counted in each input from 1, and
-/// the notices about a named file name it (translator/notices.h). A file that cannot be opened or
-/// read gets one notice, and checking goes on with the next. Ends with InputUnreadable when an
-/// input could not be opened or read, else LinesRefused when a line was refused, else
-/// InputEnded; with NoticeFailed at once when a notice could not be written.
-LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::string_view> names,
-                     const LoopOptions& options);
-
-/// Says that `argument` is not an option, or one given twice, and ends with ArgumentsRefused
-/// (NoticeFailed when that cannot be written).
-LoopEnd refuse_argument(streams::ErrorWriter& err, std::string_view argument);
-
-/// Writes `pieces`, whole lines, to the output and flushes it. Done when all went out; otherwise
-/// the way the run ends, as the line loop ends after a failed write: OutputClosed on a broken
-/// pipe, WriteFailed once any other failure has been reported.
-Result<Done, LoopEnd> write_to_output(streams::StandardStreams& streams,
-                                      std::span<const std::string_view> pieces);
-
-/// Reads the next input line: a view into the input reader's block, without its line feed and the
-/// one carriage return directly before it, which the caller may change, along with the reader's
-/// padding after it, until the next read. Returns the line, nothing at the end of input, or the
-/// failure (an input line that is not UTF-8 included).
-Result<std::optional<std::span<char>>, streams::ReadFailure> read_input_line(
-    streams::InputReader& input);
 
 }  // namespace kestrilon::translator

@@ -1,4 +1,4 @@
-#include "translator/line_loop.h"
+#include "translator/runs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,42 @@
+// The runs the command line asks for, each over the line loop: the filter, the check of the inputs
+// named, the refusal of a command line, and the text that --help and --version write.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "streams/output_writer.h"
+#include "streams/process.h"
+#include "support/result.h"
+#include "translator/line_loop.h"
+#include "translator/loop_end.h"
+
+namespace kestrilon::translator {
+
+/// Runs the filter over standard input, as run_line_loop does. When an argument was `ignored` and
+/// someone may be typing at standard input (a terminal), says first that standard input is read
+/// and that argument ignored: at a terminal that is what waits for typed lines.
+LoopEnd run_filter(streams::StandardStreams& streams, const LoopOptions& options,
+                   std::optional<std::string_view> ignored);
+
+/// Checks each input of `names` in turn, in that order (standard input for "-", and for no name
+/// at all), as run_line_loop checks with check_only. Lines are counted in each input from 1, and
+/// the notices about a named file name it (translator/notices.h). A file that cannot be opened or
+/// read gets one notice, and checking goes on with the next. Ends with InputUnreadable when an
+/// input could not be opened or read, else LinesRefused when a line was refused, else
+/// InputEnded; with NoticeFailed at once when a notice could not be written.
+LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::string_view> names,
+                     const LoopOptions& options);
+
+/// Says that `argument` is not an option, or one given twice, and ends with ArgumentsRefused
+/// (NoticeFailed when that cannot be written).
+LoopEnd refuse_argument(streams::ErrorWriter& err, std::string_view argument);
+
+/// Writes `pieces`, whole lines, to the output and flushes it. Done when all went out; otherwise
+/// the way the run ends, as the line loop ends after a failed write: OutputClosed on a broken
+/// pipe, WriteFailed once any other failure has been reported.
+Result<Done, LoopEnd> write_to_output(streams::StandardStreams& streams,
+                                      std::span<const std::string_view> pieces);
+
+}  // namespace kestrilon::translator

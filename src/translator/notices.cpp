@@ -15,6 +15,64 @@ constexpr std::string_view kReadFailurePrefix = "kestrilon: error reading input:
 constexpr std::string_view kWriteFailurePrefix = "kestrilon: error writing output: ";
 constexpr std::string_view kProgramPrefix = "kestrilon: ";
 
+// A name or an argument as a notice shows it: a control character (C0, DEL, or C1 in its UTF-8
+// form) would break the notice's one line or reach a terminal as a control sequence, so each is
+// written as an escape: \n, \r and \t, \xHH for the other single bytes, \u0080 to \u009f for C1.
+// Every other byte, a backslash or one that is not UTF-8 included, is shown as it is, so that a
+// Windows path and any file name without control characters appear as they were given.
+class ShownText {
+ public:
+  explicit ShownText(std::string_view text) : view_(text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (!is_control(text, i)) continue;
+      escaped_.assign(text.substr(0, i));
+      for (; i < text.size(); ++i) append_escaped(text, i);
+      view_ = escaped_;
+      return;
+    }
+  }
+  ShownText(const ShownText&) = delete;
+  ShownText& operator=(const ShownText&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  static bool is_c1(std::string_view text, std::size_t i) {
+    return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
+           static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+           static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+  }
+  static bool is_control(std::string_view text, std::size_t i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    return byte < 0x20 || byte == 0x7F || is_c1(text, i);
+  }
+  // Appends the byte at `i`, escaped if it starts a control character (moving `i` past a C1).
+  void append_escaped(std::string_view text, std::size_t& i) {
+    constexpr char kHex[] = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (is_c1(text, i)) {
+      const auto low = static_cast<unsigned char>(text[++i]);
+      escaped_ += "\\u00";
+      escaped_ += kHex[low >> 4];
+      escaped_ += kHex[low & 0xF];
+    } else if (byte == '\n') {
+      escaped_ += "\\n";
+    } else if (byte == '\r') {
+      escaped_ += "\\r";
+    } else if (byte == '\t') {
+      escaped_ += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      escaped_ += "\\x";
+      escaped_ += kHex[byte >> 4];
+      escaped_ += kHex[byte & 0xF];
+    } else {
+      escaped_ += text[i];
+    }
+  }
+
+  std::string escaped_;
+  std::string_view view_;
+};
+
 // One notice: its prefix, its text in at most seven pieces, a line feed, put together so that it
 // goes out in one write.
 Result<Done, streams::FatalStop> print_notice(streams::ErrorWriter& err, std::string_view prefix,
@@ -51,12 +109,13 @@ Result<Done, streams::FatalStop> report_file_line(streams::ErrorWriter& err,
                                                   std::string_view text) {
   json::ParseErrorTextBuffer buffer;
   const auto position = json::position_pieces(line, column.value_or(0), buffer);
+  const ShownText name(file_name);
   if (!column) {
     const std::string_view pieces[] = {":", position[1], ": ", text};
-    return print_notice(err, file_name, pieces);
+    return print_notice(err, name.view(), pieces);
   }
   const std::string_view pieces[] = {":", position[1], ":", position[3], ": ", text};
-  return print_notice(err, file_name, pieces);
+  return print_notice(err, name.view(), pieces);
 }
 
 }  // namespace
@@ -85,20 +144,23 @@ Result<Done, streams::FatalStop> report_unreadable_file(streams::ErrorWriter& er
                                                         std::string_view file_name,
                                                         const StreamError& error) {
   const std::string text = streams::to_text(error, err.platform());
-  const std::string_view pieces[] = {file_name, ": ", text};
+  const ShownText name(file_name);
+  const std::string_view pieces[] = {name.view(), ": ", text};
   return print_notice(err, kProgramPrefix, pieces);
 }
 
 Result<Done, streams::FatalStop> report_ignored_argument(streams::ErrorWriter& err,
                                                          std::string_view argument) {
-  const std::string_view pieces[] = {"reading standard input; ignoring '", argument,
-                                     "' (to filter a file: kestrilon < ", argument, ")"};
+  const ShownText shown(argument);
+  const std::string_view pieces[] = {"reading standard input; ignoring '", shown.view(),
+                                     "' (to filter a file: kestrilon < ", shown.view(), ")"};
   return print_notice(err, kProgramPrefix, pieces);
 }
 
 Result<Done, streams::FatalStop> report_refused_argument(streams::ErrorWriter& err,
                                                          std::string_view argument) {
-  const std::string_view pieces[] = {"unknown option '", argument,
+  const ShownText shown(argument);
+  const std::string_view pieces[] = {"unknown option '", shown.view(),
                                      "' (kestrilon --help lists them)"};
   return print_notice(err, kProgramPrefix, pieces);
 }

@@ -141,5 +141,40 @@ TEST(Notices, EachKindSaysWhatWentWrongAndWhere) {
   }
 }
 
+// A name or an argument that a notice echoes keeps the notice on one line and sends no control
+// sequence to a terminal; every other byte is shown as given.
+TEST(Notices, EchoedNamesShowControlCharactersEscaped) {
+  struct Row {
+    std::string given;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {"plain.jsonl", "plain.jsonl"},
+      {"a\nb", "a\\nb"},
+      {"a\r\tb", "a\\r\\tb"},
+      {"\x1b[31mred", "\\x1b[31mred"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"del\x7f", "del\\x7f"},
+      {"csi\xc2\x9b" "2J", "csi\\u009b2J"},
+      {"C:\\dir\\caf\xc3\xa9.jsonl", "C:\\dir\\caf\xc3\xa9.jsonl"},
+      {"latin1 \xe9 \x9b", "latin1 \xe9 \x9b"},
+      {"ends in \xc2", "ends in \xc2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.given);
+    FakePlatform platform;
+    platform.set_error_message(2, "No such file or directory");
+    ErrorWriter err(platform);
+    ASSERT_TRUE(report_unreadable_file(err, row.given, streams::not_found_error()));
+    ASSERT_TRUE(report_unparseable_file_line(
+        err, row.given, ParseError{ParseErrorCode::CommaBeforeClose, 1, 4}, 3, 0));
+    ASSERT_TRUE(report_refused_argument(err, row.given));
+    EXPECT_EQ(platform.written(StandardStream::Error),
+              "kestrilon: " + row.shown + ": No such file or directory (os error 2)\n" + row.shown +
+                  ":3:4: trailing comma\n" + "kestrilon: unknown option '" + row.shown +
+                  "' (kestrilon --help lists them)\n");
+  }
+}
+
 }  // namespace
 }  // namespace kestrilon::translator

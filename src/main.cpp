@@ -1,10 +1,9 @@
 // kestrilon: reads JSON Lines on standard input and writes four action records for every event.
-// It reads no configuration. Of its arguments only --help (-h, -?, and /? on Windows), --version
-// (-V), --line-number (-n) and --check mean anything. The filter ignores every other argument,
-// since callers pass arguments and rely on that; --check, which has no such callers to keep,
-// reads its command line strictly and takes files to check.
+// It reads no configuration. Of its arguments only the options of translator/command_line.h mean
+// anything. The filter ignores every other argument, since callers pass arguments and rely on
+// that; --check, which has no such callers to keep, reads its command line strictly and takes
+// files to check.
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 
 #include "streams/process.h"
 #include "support/exit_status.h"
+#include "translator/command_line.h"
 #include "translator/runs.h"
 
 #ifndef KESTRILON_VERSION
@@ -21,115 +21,6 @@
 namespace {
 
 namespace translator = kestrilon::translator;
-
-enum class Request { Run, Check, Help, Version, Refused };
-
-struct Arguments {
-  Request request = Request::Run;
-  translator::LoopOptions options;
-  /// Check: the inputs to check, in the order given ("-" is standard input).
-  std::vector<std::string_view> inputs;
-  /// Run: the first argument that meant nothing and was ignored.
-  std::optional<std::string_view> ignored;
-  /// Refused: the argument that the strict reading refused.
-  std::string_view refused;
-};
-
-// The options, each with every word that names it.
-enum class Option { Help, Version, LineNumber, Check };
-
-std::optional<Option> option_named(std::string_view argument) {
-  if (argument == "--help" || argument == "-h" || argument == "-?") return Option::Help;
-#ifdef _WIN32
-  // How a Windows user asks a console program for help.
-  if (argument == "/?") return Option::Help;
-#endif
-  if (argument == "--version" || argument == "-V") return Option::Version;
-  if (argument == "--line-number" || argument == "-n") return Option::LineNumber;
-  if (argument == "--check") return Option::Check;
-  return std::nullopt;
-}
-
-// What an option asks for, once it is known to be given: the first request for the help or the
-// version decides, and the run then reads no input.
-void take_option(Option option, Arguments& result) {
-  const bool reads = result.request == Request::Run || result.request == Request::Check;
-  switch (option) {
-    case Option::Help:
-      if (reads) result.request = Request::Help;
-      break;
-    case Option::Version:
-      if (reads) result.request = Request::Version;
-      break;
-    case Option::LineNumber:
-      result.options.number_lines = true;
-      break;
-    case Option::Check:
-      result.options.check_only = true;
-      break;
-  }
-}
-
-// The filter's reading, kept as callers know it: the options may stand anywhere, only an
-// argument that is exactly one of their words counts, and the others are ignored.
-Arguments filter_arguments(std::span<const std::string_view> given) {
-  Arguments result;
-  for (const std::string_view argument : given) {
-    const std::optional<Option> option = option_named(argument);
-    if (option) {
-      take_option(*option, result);
-    } else if (!result.ignored) {
-      result.ignored = argument;
-    }
-  }
-  return result;
-}
-
-// The strict reading of a command line with --check: every argument that starts with "-" (but
-// "-" itself, standard input) up to "--" must be an option, each given once, and the rest are
-// the inputs. Grouped short options ("-nV") are refused rather than guessed at.
-Arguments check_arguments(std::span<const std::string_view> given) {
-  Arguments result;
-  result.request = Request::Check;
-  bool seen[4] = {false, false, false, false};
-  bool options_ended = false;
-  for (const std::string_view argument : given) {
-    if (!options_ended && argument == "--") {
-      options_ended = true;
-      continue;
-    }
-    const bool looks_like_option = argument.size() > 1 && argument[0] == '-';
-    const std::optional<Option> option = options_ended ? std::nullopt : option_named(argument);
-    if (!option && (options_ended || !looks_like_option)) {
-      result.inputs.push_back(argument);
-      continue;
-    }
-    if (!option || seen[static_cast<int>(*option)]) {
-      Arguments refused;
-      refused.request = Request::Refused;
-      refused.refused = argument;
-      return refused;
-    }
-    seen[static_cast<int>(*option)] = true;
-    take_option(*option, result);
-  }
-  return result;
-}
-
-// --check before any "--" makes the reading strict; otherwise it is the filter's.
-Arguments read_arguments(std::span<const std::string_view> given) {
-  for (const std::string_view argument : given) {
-    if (argument == "--") break;
-    if (argument == "--check") return check_arguments(given);
-  }
-  return filter_arguments(given);
-}
-
-#ifdef _WIN32
-#define KESTRILON_HELP_SLASH " (/? too)"
-#else
-#define KESTRILON_HELP_SLASH ""
-#endif
 
 // Where the manual and the documents are, as the package this build makes lays them out: the
 // Windows ZIP and a tarball hold them beside the program; a Debian package, or an install under
@@ -149,6 +40,8 @@ constexpr std::string_view kWhereToRead =
     "consumers) are beside it.\n";
 #endif
 
+// The help before the option lines, which come from the options' table (translator/command_line.h),
+// and after them.
 constexpr std::string_view kUsage =
     "Usage: kestrilon [--line-number] < events.jsonl > actions.jsonl\n"
     "       kestrilon --check [--line-number] [--] [FILE...]\n"
@@ -161,15 +54,9 @@ constexpr std::string_view kUsage =
     "spaces and a carriage return appended, and {\"commit\":true}. Other well-formed\n"
     "lines are passed over; a line that is not well-formed JSON gets one notice on\n"
     "standard error, and reading goes on until the input ends.\n"
-    "\n"
-    "  -n, --line-number  name the input line and the byte column in it in each\n"
-    "                     notice (without it: line 1, the trimmed line's column)\n"
-    "      --check        write no records; check each FILE in turn (standard input\n"
-    "                     for - or no FILE), with a notice for each refused line,\n"
-    "                     FILE:LINE:COLUMN: DESCRIPTION for a named FILE\n"
-    "  -h, -?, --help     print this help and exit" KESTRILON_HELP_SLASH
-    "\n"
-    "  -V, --version      print the version and exit\n"
+    "\n";
+
+constexpr std::string_view kUsageEnd =
     "\n"
     "Without --check every other argument is ignored; with it, an unknown option\n"
     "is refused, and -- ends the options. No configuration is read.\n"
@@ -191,26 +78,27 @@ int print_text(kestrilon::streams::StandardStreams& process,
   namespace streams = kestrilon::streams;
   streams::StandardStreams& process = streams::process_streams();
   int status = kestrilon::kExitSuccess;
-  const Arguments arguments = read_arguments(given);
+  const translator::Arguments arguments = translator::read_arguments(given);
   switch (arguments.request) {
-    case Request::Run:
+    case translator::Request::Run:
       status = translator::exit_status(
           translator::run_filter(process, arguments.options, arguments.ignored));
       break;
-    case Request::Check:
+    case translator::Request::Check:
       status = translator::exit_status(
           translator::check_inputs(process, arguments.inputs, arguments.options));
       break;
-    case Request::Refused:
+    case translator::Request::Refused:
       status =
-          translator::exit_status(translator::refuse_argument(process.error(), arguments.refused));
+          translator::exit_status(translator::refuse_argument(process.error(), arguments.refusal));
       break;
-    case Request::Help: {
-      const std::string_view pieces[] = {kUsage, "\n", kWhereToRead};
+    case translator::Request::Help: {
+      const std::string options = translator::option_lines();
+      const std::string_view pieces[] = {kUsage, options, kUsageEnd, "\n", kWhereToRead};
       status = print_text(process, pieces);
       break;
     }
-    case Request::Version: {
+    case translator::Request::Version: {
       const std::string_view pieces[] = {kVersion};
       status = print_text(process, pieces);
       break;

@@ -151,6 +151,12 @@ Result<Done, streams::FatalStop> report_unreadable_file(streams::ErrorWriter& er
 
 Result<Done, streams::FatalStop> report_ignored_argument(streams::ErrorWriter& err,
                                                          std::string_view argument) {
+  // "-" is no file to redirect from: it names the standard input that the filter reads anyway.
+  if (argument == "-") {
+    const std::string_view pieces[] = {
+        "reading standard input, as '-' asks (to filter a file: kestrilon < FILE)"};
+    return print_notice(err, kProgramPrefix, pieces);
+  }
   const ShownText shown(argument);
   const std::string_view pieces[] = {"reading standard input; ignoring '", shown.view(),
                                      "' (to filter a file: kestrilon < ", shown.view(), ")"};
@@ -158,10 +164,23 @@ Result<Done, streams::FatalStop> report_ignored_argument(streams::ErrorWriter& e
 }
 
 Result<Done, streams::FatalStop> report_refused_argument(streams::ErrorWriter& err,
-                                                         std::string_view argument) {
-  const ShownText shown(argument);
-  const std::string_view pieces[] = {"unknown option '", shown.view(),
-                                     "' (kestrilon --help lists them)"};
+                                                         const ArgumentRefusal& refusal) {
+  std::string_view before = "option '";
+  std::string_view after;
+  switch (refusal.reason) {
+    case Refusal::UnknownOption:
+      before = "unknown option '";
+      after = "'";
+      break;
+    case Refusal::DoubledOption:
+      after = "' given twice";
+      break;
+    case Refusal::MissingValue:
+      after = "' needs a value";
+      break;
+  }
+  const ShownText shown(refusal.argument);
+  const std::string_view pieces[] = {before, shown.view(), after, " (kestrilon --help lists them)"};
   return print_notice(err, kProgramPrefix, pieces);
 }
 

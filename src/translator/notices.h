@@ -23,6 +23,7 @@
 #include "streams/output_writer.h"
 #include "streams/stream_error.h"
 #include "support/result.h"
+#include "translator/command_line.h"
 #include "translator/loop_end.h"
 
 namespace kestrilon::translator {
@@ -73,14 +74,19 @@ namespace kestrilon::translator {
     streams::ErrorWriter& err, std::string_view file_name, const streams::StreamError& error);
 
 /// Writes "kestrilon: reading standard input; ignoring '<argument>' (to filter a file: kestrilon <
-/// <argument>)" and a line feed: what the filter says at a terminal before it reads.
+/// <argument>)" and a line feed: what the filter says at a terminal before it reads. For "-", which
+/// names standard input, "kestrilon: reading standard input, as '-' asks (to filter a file:
+/// kestrilon < FILE)".
 [[gnu::cold]] Result<Done, streams::FatalStop> report_ignored_argument(streams::ErrorWriter& err,
                                                                        std::string_view argument);
 
-/// Writes "kestrilon: unknown option '<argument>' (kestrilon --help lists them)" and a line feed,
-/// for an argument that a strictly read command line refuses.
-[[gnu::cold]] Result<Done, streams::FatalStop> report_refused_argument(streams::ErrorWriter& err,
-                                                                       std::string_view argument);
+/// Writes why a strictly read command line refused an argument, and a line feed:
+/// "kestrilon: unknown option '<argument>' (kestrilon --help lists them)", or for an option given
+/// twice "kestrilon: option '<argument>' given twice (kestrilon --help lists them)", or for one
+/// whose value is missing "kestrilon: option '<argument>' needs a value (kestrilon --help lists
+/// them)".
+[[gnu::cold]] Result<Done, streams::FatalStop> report_refused_argument(
+    streams::ErrorWriter& err, const ArgumentRefusal& refusal);
 
 /// How a run ends once writing the output failed: OutputClosed, quietly, when the reader went
 /// away; WriteFailed after "kestrilon: error writing output: " and the error's text otherwise;

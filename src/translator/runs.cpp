@@ -73,8 +73,8 @@ LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::str
   return refused ? LoopEnd::LinesRefused : LoopEnd::InputEnded;
 }
 
-LoopEnd refuse_argument(streams::ErrorWriter& err, std::string_view argument) {
-  if (!report_refused_argument(err, argument)) return LoopEnd::NoticeFailed;
+LoopEnd refuse_argument(streams::ErrorWriter& err, const ArgumentRefusal& refusal) {
+  if (!report_refused_argument(err, refusal)) return LoopEnd::NoticeFailed;
   return LoopEnd::ArgumentsRefused;
 }
 

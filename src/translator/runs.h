@@ -9,14 +9,16 @@
 #include "streams/output_writer.h"
 #include "streams/process.h"
 #include "support/result.h"
+#include "translator/command_line.h"
 #include "translator/line_loop.h"
 #include "translator/loop_end.h"
 
 namespace kestrilon::translator {
 
-/// Runs the filter over standard input, as run_line_loop does. When an argument was `ignored` and
-/// someone may be typing at standard input (a terminal), says first that standard input is read
-/// and that argument ignored: at a terminal that is what waits for typed lines.
+/// Runs the filter over standard input, as run_line_loop does. When an argument was `ignored` (or
+/// standard input named as "-") and someone may be typing at standard input (a terminal), says
+/// first that standard input is read, and which argument was ignored: at a terminal that is what
+/// waits for typed lines.
 LoopEnd run_filter(streams::StandardStreams& streams, const LoopOptions& options,
                    std::optional<std::string_view> ignored);
 
@@ -29,9 +31,9 @@ LoopEnd run_filter(streams::StandardStreams& streams, const LoopOptions& options
 LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::string_view> names,
                      const LoopOptions& options);
 
-/// Says that `argument` is not an option, or one given twice, and ends with ArgumentsRefused
-/// (NoticeFailed when that cannot be written).
-LoopEnd refuse_argument(streams::ErrorWriter& err, std::string_view argument);
+/// Says why the command line was refused (report_refused_argument) and ends with
+/// ArgumentsRefused (NoticeFailed when that cannot be written).
+LoopEnd refuse_argument(streams::ErrorWriter& err, const ArgumentRefusal& refusal);
 
 /// Writes `pieces`, whole lines, to the output and flushes it. Done when all went out; otherwise
 /// the way the run ends, as the line loop ends after a failed write: OutputClosed on a broken

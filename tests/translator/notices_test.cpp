@@ -114,9 +114,24 @@ TEST(Notices, EachKindSaysWhatWentWrongAndWhere) {
        "goes on",
        "kestrilon: reading standard input; ignoring 'one.jsonl' (to filter a file: kestrilon < "
        "one.jsonl)\n"},
+      {"standard input named at a terminal, which the filter reads anyway",
+       [&](ErrorWriter& err) { return goes_on(report_ignored_argument(err, "-")); }, "goes on",
+       "kestrilon: reading standard input, as '-' asks (to filter a file: kestrilon < FILE)\n"},
       {"an argument that a strict command line refuses",
-       [&](ErrorWriter& err) { return goes_on(report_refused_argument(err, "--chek")); }, "goes on",
-       "kestrilon: unknown option '--chek' (kestrilon --help lists them)\n"},
+       [&](ErrorWriter& err) {
+         return goes_on(report_refused_argument(err, {Refusal::UnknownOption, "--chek"}));
+       },
+       "goes on", "kestrilon: unknown option '--chek' (kestrilon --help lists them)\n"},
+      {"an option that a strict command line refuses as given twice",
+       [&](ErrorWriter& err) {
+         return goes_on(report_refused_argument(err, {Refusal::DoubledOption, "-n"}));
+       },
+       "goes on", "kestrilon: option '-n' given twice (kestrilon --help lists them)\n"},
+      {"an option that a strict command line refuses for its missing value",
+       [&](ErrorWriter& err) {
+         return goes_on(report_refused_argument(err, {Refusal::MissingValue, "--format"}));
+       },
+       "goes on", "kestrilon: option '--format' needs a value (kestrilon --help lists them)\n"},
       {"a write failure",
        [&](ErrorWriter& err) {
          return ending(end_after_write_failure(err, StreamError::fixed(FixedError::WriteZero)));
@@ -155,7 +170,9 @@ TEST(Notices, EchoedNamesShowControlCharactersEscaped) {
       {"\x1b[31mred", "\\x1b[31mred"},
       {std::string("nul\0byte", 8), "nul\\x00byte"},
       {"del\x7f", "del\\x7f"},
-      {"csi\xc2\x9b" "2J", "csi\\u009b2J"},
+      {"csi\xc2\x9b"
+       "2J",
+       "csi\\u009b2J"},
       {"C:\\dir\\caf\xc3\xa9.jsonl", "C:\\dir\\caf\xc3\xa9.jsonl"},
       {"latin1 \xe9 \x9b", "latin1 \xe9 \x9b"},
       {"ends in \xc2", "ends in \xc2"},
@@ -168,7 +185,7 @@ TEST(Notices, EchoedNamesShowControlCharactersEscaped) {
     ASSERT_TRUE(report_unreadable_file(err, row.given, streams::not_found_error()));
     ASSERT_TRUE(report_unparseable_file_line(
         err, row.given, ParseError{ParseErrorCode::CommaBeforeClose, 1, 4}, 3, 0));
-    ASSERT_TRUE(report_refused_argument(err, row.given));
+    ASSERT_TRUE(report_refused_argument(err, {Refusal::UnknownOption, row.given}));
     EXPECT_EQ(platform.written(StandardStream::Error),
               "kestrilon: " + row.shown + ": No such file or directory (os error 2)\n" + row.shown +
                   ":3:4: trailing comma\n" + "kestrilon: unknown option '" + row.shown +

@@ -187,20 +187,26 @@ TEST(CheckFiles, UnreadableFile) {
 TEST(CheckArguments, RefusedBeforeAnythingIsRead) {
   InputFiles files;
   files.write("a.jsonl", "[1,]\n");
+  const std::string unknown = "kestrilon: unknown option '";
+  const std::string doubled = "kestrilon: option '";
   struct Row {
     std::vector<std::string> arguments;
-    std::string refused;
+    std::string err;
   };
   const Row rows[] = {
-      {{"--check", "--chek"}, "--chek"},
-      {{"--chek", "--check", "a.jsonl"}, "--chek"},
-      {{"--check", "a.jsonl", "-x"}, "-x"},
-      {{"--check", "--check", "a.jsonl"}, "--check"},
-      {{"-n", "--check", "-n", "a.jsonl"}, "-n"},
-      {{"--check", "-n", "--line-number"}, "--line-number"},
-      {{"--check", "-nV"}, "-nV"},
-      {{"--check", "--check=yes"}, "--check=yes"},
-      {{"--check", "--help", "--bogus"}, "--bogus"},
+      {{"--check", "--chek"}, unknown + "--chek' (kestrilon --help lists them)\n"},
+      {{"--chek", "--check", "a.jsonl"}, unknown + "--chek' (kestrilon --help lists them)\n"},
+      {{"--check", "a.jsonl", "-x"}, unknown + "-x' (kestrilon --help lists them)\n"},
+      {{"--check", "-nV"}, unknown + "-nV' (kestrilon --help lists them)\n"},
+      {{"--check", "--check=yes"}, unknown + "--check=yes' (kestrilon --help lists them)\n"},
+      {{"--check", "--help", "--bogus"}, unknown + "--bogus' (kestrilon --help lists them)\n"},
+      {{"--check", "--check", "a.jsonl"},
+       doubled + "--check' given twice (kestrilon --help lists them)\n"},
+      {{"--check", "-n", "-n"}, doubled + "-n' given twice (kestrilon --help lists them)\n"},
+      {{"-n", "--check", "-n", "a.jsonl"},
+       doubled + "-n' given twice (kestrilon --help lists them)\n"},
+      {{"--check", "-n", "--line-number"},
+       doubled + "--line-number' given twice (kestrilon --help lists them)\n"},
   };
   for (const Row& row : rows) {
     RunOptions options;
@@ -212,9 +218,42 @@ TEST(CheckArguments, RefusedBeforeAnythingIsRead) {
     const std::string shown = testing::PrintToString(row.arguments);
     EXPECT_TRUE(exited_with(result, 2)) << shown;
     EXPECT_TRUE(same_bytes(result.out, "")) << shown;
-    EXPECT_TRUE(same_bytes(result.err, "kestrilon: unknown option '" + row.refused +
-                                           "' (kestrilon --help lists them)\n"))
-        << shown;
+    EXPECT_TRUE(same_bytes(result.err, row.err)) << shown;
+  }
+}
+
+// After "--" no word is an option, in either reading: without --check before it the line filters
+// standard input, and the file after it is never read.
+TEST(CheckArguments, NoneAfterTheEndOfOptions) {
+  InputFiles files;
+  files.write("bad.jsonl", "[1,]\n");
+  struct Row {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"--", "--check", "bad.jsonl"},
+       0,
+       records("x"),
+       kNotice + "trailing comma at line 1 column 4\n"},
+      {{"--", "-n", "--help"}, 0, records("x"), kNotice + "trailing comma at line 1 column 4\n"},
+      {{"--check", "--", "-n", "bad.jsonl"},
+       2,
+       "",
+       "kestrilon: -n: No such file or directory (os error 2)\nbad.jsonl:1:4: trailing comma\n"},
+  };
+  for (const Row& row : rows) {
+    RunOptions options;
+    options.command = command_under_test();
+    options.command.insert(options.command.end(), row.arguments.begin(), row.arguments.end());
+    options.working_directory = files.path().string();
+    const RunResult result = run_with_input(event_line("x") + "\n  [1,]\n", options);
+    const std::string shown = testing::PrintToString(row.arguments);
+    EXPECT_TRUE(exited_with(result, row.status)) << shown << ": " << describe(result);
+    EXPECT_TRUE(same_bytes(result.out, row.out)) << shown;
+    EXPECT_TRUE(same_bytes(result.err, row.err)) << shown;
   }
 }
 
@@ -237,6 +276,13 @@ TEST(TerminalHint, NamesTheIgnoredArgumentAtATerminal) {
       {{"-n"}, records("x"), ""},
       {{"--check"}, "", ""},
       {{"--version", "one.jsonl"}, "kestrilon " KESTRILON_E2E_VERSION "\n", ""},
+      // "--" ends the options and is never the argument ignored; "-" names standard input.
+      {{"--"}, records("x"), ""},
+      {{"--", "one.jsonl"}, records("x"), hint},
+      {{"-", "one.jsonl"}, records("x"), hint},
+      {{"-"},
+       records("x"),
+       "kestrilon: reading standard input, as '-' asks (to filter a file: kestrilon < FILE)\n"},
   };
   for (const Row& row : rows) {
     RunOptions options;

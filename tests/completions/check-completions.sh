@@ -102,6 +102,8 @@ if [[ $shell == zsh ]]; then
   completes_to "--check -- capture.jsonl" --check -- ca
   # The filter takes no operand, so nothing is offered without --check.
   completes_to "ca" ca
+  # After `--` no word is an option: a --check there asks for no file.
+  completes_to "-- --check ca" -- --check ca
 else
   candidates() { complete_line "$@" | sort | paste -sd' ' -; }
   expect "kestrilon --che" "$(candidates --che)" "--check"

@@ -242,7 +242,7 @@ TEST(CheckArguments, NoneAfterTheEndOfOptions) {
       {{"--check", "--", "-n", "bad.jsonl"},
        2,
        "",
-       "kestrilon: -n: No such file or directory (os error 2)\nbad.jsonl:1:4: trailing comma\n"},
+       "kestrilon: -n: " + not_found() + "\nbad.jsonl:1:4: trailing comma\n"},
   };
   for (const Row& row : rows) {
     RunOptions options;

@@ -60,6 +60,8 @@ TEXTS = [
     "kestrilon --check -- -odd-name.jsonl",
     "kestrilon: reading standard input; ignoring 'ARG' (to filter a file: kestrilon < ARG)",
     "kestrilon: unknown option 'ARG' (kestrilon --help lists them)",
+    "kestrilon: option 'ARG' given twice (kestrilon --help lists them)",
+    "kestrilon: reading standard input, as '-' asks (to filter a file: kestrilon < FILE)",
     "examples/sample.jsonl:7:40: EOF while parsing a string",
     "kestrilon: fatal error in thread 'main':",
     "failed printing to stderr: REASON",

@@ -453,7 +453,8 @@ def options(program):
     expected = b"examples/sample.jsonl:7:40: EOF while parsing a string\n"
     check(sample.returncode == 1 and sample.stderr == expected and not sample.stdout,
           "--check examples/sample.jsonl gives the README's notice", shown(sample))
-    check(expected in read("README.md"), "the README gives --check's notice for the sample")
+    check(expected in read("README.user.md"),
+          "the user's README gives --check's notice for the sample")
     check(NOTICE + b"trailing comma at line 3 column 6" in read("docs", "protocol.md"),
           "docs/protocol.md gives an example of --line-number's notice")
 

@@ -11,6 +11,10 @@ Files written into DIR:
   nested.jsonl   records nested 100 to 127 deep, about one in ten an event
   clean.jsonl    ~10% events, ~90% other records, every line one that the simdjson DOM parser
                  takes: no unparseable lines and no integers beyond 64 bits
+  posts.jsonl    social-media posts of about 5 KB a line, as a service's API hands them out: many
+                 short strings with escapes and non-ASCII, a nested user object, arrays of
+                 entities, numbers, now and then a quoted post inside; ~5% of them events whose
+                 envelope is the post's text. Every line one that the simdjson DOM parser takes
 
 Sizes are in decimal megabytes (10^6 bytes); a stream stops at the first line that reaches its size.
 """
@@ -275,13 +279,13 @@ def nested_record(rng, serial):
 POOL_LINES = 12000
 
 
-def write_stream(path, size, make_line, rng):
-    pool = [make_line(rng, serial) + b"\n" for serial in range(POOL_LINES)]
+def write_stream(path, size, make_line, rng, pool_lines=POOL_LINES):
+    pool = [make_line(rng, serial) + b"\n" for serial in range(pool_lines)]
     written = 0
     lines = 0
     with open(path, "wb", buffering=1 << 20) as out:
         while written < size:
-            line = pool[rng.randrange(POOL_LINES)]
+            line = pool[rng.randrange(pool_lines)]
             out.write(line)
             written += len(line)
             lines += 1
@@ -344,7 +348,128 @@ def write_long_line(path, size, rng):
     return written, 1
 
 
-WORKLOADS = ("mixed", "events", "records", "long", "nested", "clean")
+# The posts workload: the shape of a post as a social-media service's API hands it out.
+POST_WORDS = WORDS + ASCII_WORDS + (
+    "lol omg this is so true can't wait for the weekend just shipped a new release thanks everyone "
+    "who came to the meetup tonight the keynote was great see you all next year at the conference "
+    "breaking news live update photo video thread reply follow"
+).split()
+EMOJI = ("😀", "😂", "🎉", "👍", "🔥", "❤️", "🙏", "✨", "🚀", "👀", "💯", "🤔", "😭", "🇫🇷", "👍🏽")
+SOURCES = ('<a href="http://example.com/download/iphone" rel="nofollow">Client for iPhone</a>',
+           '<a href="http://example.com/download/android" rel="nofollow">Client for Android</a>',
+           '<a href="https://example.com" rel="nofollow">Web App</a>')
+LANGS = ("en", "ja", "fr", "de", "es", "ko", "ru", "und")
+
+
+def post_text(rng, words_wanted):
+    parts = []
+    for _ in range(words_wanted):
+        roll = rng.random()
+        if roll < 0.07:
+            parts.append("#" + rng.choice(ASCII_WORDS))
+        elif roll < 0.12:
+            parts.append("@" + rng.choice(ASCII_WORDS) + str(rng.randint(0, 999)))
+        elif roll < 0.17:
+            parts.append(rng.choice(EMOJI))
+        elif roll < 0.19:
+            parts.append("https://t.example/" + "".join(rng.choice("abcdefghijkXYZ0123") for _ in range(10)))
+        elif roll < 0.21:
+            parts.append(rng.choice(('"quoted"', "it's", "a\\b", "line\nbreak", "tab\tbed", "&amp;", "&gt;")))
+        else:
+            parts.append(rng.choice(POST_WORDS))
+    return " ".join(parts)
+
+
+def created_at(rng):
+    return "%s %s %02d %02d:%02d:%02d +0000 20%02d" % (
+        rng.choice(("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun")),
+        rng.choice(("Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec")),
+        rng.randint(1, 28), rng.randint(0, 23), rng.randint(0, 59), rng.randint(0, 59), rng.randint(8, 26))
+
+
+def post_user(rng):
+    uid = rng.randrange(10 ** rng.randint(5, 18))
+    name = words(rng, rng.randint(4, 20), POST_WORDS)
+    screen = rng.choice(ASCII_WORDS) + "_" + str(rng.randint(0, 99999))
+    return {
+        "id": uid, "id_str": str(uid), "name": name, "screen_name": screen,
+        "location": rng.choice(("", "Tokyo, Japan", "Paris", "Zürich 🇨🇭", "東京都", "NYC", "São Paulo")),
+        "description": post_text(rng, rng.randint(0, 30)),
+        "url": None if rng.random() < 0.5 else "https://t.example/" + screen,
+        "entities": {"description": {"urls": []}},
+        "protected": False, "followers_count": rng.randrange(10 ** rng.randint(1, 7)),
+        "friends_count": rng.randrange(10 ** rng.randint(1, 5)), "listed_count": rng.randrange(1000),
+        "created_at": created_at(rng), "favourites_count": rng.randrange(10 ** rng.randint(1, 6)),
+        "utc_offset": None, "time_zone": None, "geo_enabled": rng.random() < 0.3,
+        "verified": rng.random() < 0.05, "statuses_count": rng.randrange(10 ** rng.randint(1, 6)),
+        "lang": rng.choice(LANGS), "contributors_enabled": False, "is_translator": False,
+        "profile_background_color": "%06X" % rng.randrange(1 << 24),
+        "profile_background_image_url": "http://abs.example.com/images/themes/theme%d/bg.png" % rng.randint(1, 20),
+        "profile_background_image_url_https": "https://abs.example.com/images/themes/theme%d/bg.png" % rng.randint(1, 20),
+        "profile_background_tile": rng.random() < 0.2,
+        "profile_image_url": "http://pbs.example.com/profile_images/%d/%s_normal.jpg" % (rng.randrange(10 ** 18), screen),
+        "profile_image_url_https": "https://pbs.example.com/profile_images/%d/%s_normal.jpg" % (rng.randrange(10 ** 18), screen),
+        "profile_link_color": "%06X" % rng.randrange(1 << 24),
+        "profile_sidebar_border_color": "%06X" % rng.randrange(1 << 24),
+        "profile_text_color": "333333", "profile_use_background_image": True,
+        "default_profile": rng.random() < 0.5, "default_profile_image": False,
+        "following": False, "follow_request_sent": False, "notifications": False,
+    }
+
+
+def post_object(rng, serial, depth=0):
+    text = post_text(rng, rng.randint(15, 70))
+    pid = rng.randrange(10 ** 17, 10 ** 18)
+    mentions = [{"screen_name": rng.choice(ASCII_WORDS), "name": words(rng, rng.randint(3, 16), POST_WORDS),
+                 "id": rng.randrange(10 ** 12), "id_str": "", "indices": [rng.randint(0, 90), rng.randint(90, 140)]}
+                for _ in range(rng.randint(0, 3))]
+    for m in mentions:
+        m["id_str"] = str(m["id"])
+    post = {
+        "created_at": created_at(rng), "id": pid, "id_str": str(pid), "text": text,
+        "source": rng.choice(SOURCES), "truncated": False,
+        "in_reply_to_status_id": None if rng.random() < 0.7 else rng.randrange(10 ** 17),
+        "in_reply_to_user_id": None, "in_reply_to_screen_name": None,
+        "user": post_user(rng),
+        "geo": None, "coordinates": None if rng.random() < 0.9 else {
+            "type": "Point", "coordinates": [round(rng.uniform(-180, 180), 6), round(rng.uniform(-90, 90), 6)]},
+        "place": None, "contributors": None,
+        "is_quote_status": False, "retweet_count": rng.randrange(10 ** rng.randint(1, 5)),
+        "favorite_count": rng.randrange(10 ** rng.randint(1, 5)),
+        "entities": {
+            "hashtags": [{"text": rng.choice(ASCII_WORDS), "indices": [rng.randint(0, 70), rng.randint(70, 140)]}
+                         for _ in range(rng.randint(0, 4))],
+            "symbols": [], "user_mentions": mentions,
+            "urls": [{"url": "https://t.example/%d" % rng.randrange(10 ** 8),
+                      "expanded_url": "https://www.example.org/news/%d/%s" % (rng.randrange(10 ** 6), rng.choice(ASCII_WORDS)),
+                      "display_url": "example.org/news/…", "indices": [rng.randint(0, 70), rng.randint(70, 140)]}
+                     for _ in range(rng.randint(0, 2))],
+        },
+        "favorited": False, "retweeted": False, "possibly_sensitive": rng.random() < 0.05,
+        "filter_level": "low", "lang": rng.choice(LANGS),
+        "metadata": {"iso_language_code": rng.choice(LANGS), "result_type": "recent"},
+    }
+    if depth == 0 and rng.random() < 0.75:
+        post["quoted_status"] = post_object(rng, serial, depth + 1)
+        post["is_quote_status"] = True
+    return post
+
+
+def post_line(rng, serial):
+    """A line of the posts workload: a post of about 5 KB, an event one time in twenty."""
+    post = post_object(rng, serial)
+    if rng.random() < 0.05:
+        record = {"type": "event", "envelope": post["text"], "post": post}
+    else:
+        record = {"type": "post", "seq": serial, "post": post}
+    # As the services spell them: most escape every non-ASCII character and the solidus, the rest
+    # write UTF-8 as it is.
+    if rng.random() < 0.5:
+        return json.dumps(record, ensure_ascii=True, separators=(",", ":")).replace("/", "\\/").encode()
+    return json.dumps(record, ensure_ascii=False, separators=(",", ":")).encode()
+
+
+WORKLOADS = ("mixed", "events", "records", "long", "nested", "clean", "posts")
 
 
 def write_workload(job):
@@ -365,6 +490,8 @@ def write_workload(job):
         written, lines = write_long_line(path, int(args.long_line_mb * MB), rng)
     elif name == "clean":
         written, lines = write_stream(path, size, clean_line, rng)
+    elif name == "posts":
+        written, lines = write_stream(path, size, post_line, rng, POOL_LINES // 4)
     else:
         written, lines = write_stream(path, size, encoded(nested_record), rng)
     return name, written, lines, path

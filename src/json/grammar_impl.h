@@ -99,7 +99,8 @@ class Grammar {
   bool before_end(const char* p) const { return kPadded || p != end_; }
 
   const char* find_string_special(const char* p) const {
-    return kPadded ? kernels::find_string_special_padded(p) : kernels::find_string_special(p, end_);
+    return kPadded ? kernels::find_string_special_padded(p, end_)
+                   : kernels::find_string_special(p, end_);
   }
   const char* find_non_digit(const char* p) const {
     return kPadded ? kernels::find_non_digit_padded(p) : kernels::find_non_digit(p, end_);
@@ -280,6 +281,11 @@ class Grammar {
   // `out` is where the next decoded byte goes.
   template <class Out>
   [[gnu::noinline]] const char* read_string_rest(const char* p, Out out) {
+    if constexpr (std::is_same_v<Out, DiscardedOutput>) {
+      // A string only checked: where the processor can, escapes and all are checked a block at a
+      // time, and only a string that fails is read again here, to say where and why.
+      if (const char* past = kernels::skip_checked_string(p, end_)) return past;
+    }
     for (;;) {
       if (p == end_) {
         out.finish();

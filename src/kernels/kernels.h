@@ -4,8 +4,11 @@
 // the program calls them by the names below, never a version directly.
 //
 // Each kernel's version is chosen in one place. The inline kernels use only instructions of their
-// target's baseline, so they are chosen at compile time, here. The UTF-8 check is out of line and
-// chosen when the program starts, in kernels/utf8.cpp: AVX2 where the processor has it.
+// target's baseline, so they are chosen at compile time, here; on x86-64 the string scans hand a
+// long run, and the line feed search its block, to the AVX-512 scans (kernels/wide_scans.h) where
+// the processor has AVX-512. The UTF-8 check is out of line and chosen when the program starts, in
+// kernels/utf8.cpp: AVX-512 or AVX2 where the processor has it. kernels/vector_level.h decides the
+// level once, from the processor and the operating system.
 #pragma once
 
 #include <cstddef>
@@ -63,6 +66,9 @@ inline const char* find_non_digit(const char* p, const char* end) {
 
 /// The last line feed in [begin, end), or nullptr: where the whole lines of a block end.
 inline const char* find_last_line_feed(const char* begin, const char* end) {
+#if defined(KESTRILON_KERNELS_SSE2)
+  if (wide::kChosen) return wide::find_last_line_feed(begin, end);
+#endif
   return word::find_last_line_feed(begin, end);
 }
 
@@ -70,14 +76,32 @@ inline const char* find_last_line_feed(const char* begin, const char* end) {
 // which is string-special and no digit), with kPaddedScanOverrun readable bytes after that byte.
 // They look at whole blocks and never at the end.
 
-/// The first string-special byte from p on.
-inline const char* find_string_special_padded(const char* p) {
+/// The first string-special byte from p on; `end` is the byte that ends the text.
+inline const char* find_string_special_padded(const char* p, const char* end) {
+#if defined(KESTRILON_KERNELS_SSE2)
+  return sse2::find_string_special_padded(p, end);
+#else
+  static_cast<void>(end);
   return vector::find_string_special_padded(p);
+#endif
 }
 
 /// The first byte from p on that is no ASCII digit.
 inline const char* find_non_digit_padded(const char* p) {
   return word::find_non_digit_padded(p);
+}
+
+/// Past the closing quotation mark of a well-formed JSON string whose text goes on at p, an
+/// unescaped byte after its opening quotation mark (see wide::skip_checked_string): 64 bytes at a
+/// time where the processor has AVX-512. nullptr for a string that is not well-formed, and for any
+/// string on other processors: the grammar then reads it byte by byte, to say where and why.
+inline const char* skip_checked_string(const char* p, const char* end) {
+#if defined(KESTRILON_KERNELS_SSE2)
+  if (wide::kChosen) return wide::skip_checked_string(p, end);
+#endif
+  static_cast<void>(p);
+  static_cast<void>(end);
+  return nullptr;
 }
 
 /// True when `bytes` is well-formed UTF-8: no overlong form, no encoded surrogate, nothing above

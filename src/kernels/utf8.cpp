@@ -4,10 +4,11 @@
 
 #include "kernels/kernels.h"
 #include "kernels/utf8_blocks.h"
+#include "kernels/vector_level.h"
 #include "support/unicode.h"
 
 // Where the compiler can build a function for a later instruction set than the rest of the program,
-// the AVX2 check is chosen at run time on processors that have it.
+// the AVX2 and AVX-512 checks are chosen at run time on processors that have them.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && \
     defined(KESTRILON_KERNELS_SSE2)
 #define KESTRILON_UTF8_AVX2 1
@@ -83,8 +84,10 @@ bool check_by_character(std::string_view bytes) {
 
 #if defined(KESTRILON_UTF8_AVX2)
 bool avx2_available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  return detected_vector_level() >= VectorLevel::Avx2;
+}
+bool avx512_available() {
+  return detected_vector_level() >= VectorLevel::Avx512;
 }
 #endif
 
@@ -96,6 +99,7 @@ const Utf8Version kVersions[] = {
 #endif
 #if defined(KESTRILON_UTF8_AVX2)
     {"avx2", utf8_blocks::is_valid_utf8_avx2, avx2_available()},
+    {"avx512", utf8_blocks::is_valid_utf8_avx512, avx512_available()},
 #endif
 #if defined(KESTRILON_KERNELS_NEON)
     {"neon", utf8_blocks::is_valid_utf8_neon, true},
@@ -104,7 +108,7 @@ const Utf8Version kVersions[] = {
 
 #if defined(KESTRILON_UTF8_AVX2)
 // Decided once, before main runs.
-const bool kAvx2 = avx2_available();
+const VectorLevel kLevel = chosen_vector_level();
 #endif
 
 }  // namespace
@@ -120,8 +124,9 @@ std::size_t valid_utf8_length(std::string_view bytes) {
 
 bool is_valid_utf8(std::string_view bytes) {
 #if defined(KESTRILON_UTF8_AVX2)
-  return kAvx2 ? utf8_blocks::is_valid_utf8_avx2(bytes)
-               : check_by_character<sse2::skip_ascii>(bytes);
+  if (kLevel == VectorLevel::Avx512) return utf8_blocks::is_valid_utf8_avx512(bytes);
+  if (kLevel == VectorLevel::Avx2) return utf8_blocks::is_valid_utf8_avx2(bytes);
+  return check_by_character<sse2::skip_ascii>(bytes);
 #elif defined(KESTRILON_KERNELS_NEON)
   return utf8_blocks::is_valid_utf8_neon(bytes);
 #else

@@ -90,6 +90,9 @@ inline constexpr Byte kByte2High[16] = {
 
 /// The AVX2 check, 32 bytes at a time; only for processors with AVX2 (x86-64 builds).
 bool is_valid_utf8_avx2(std::string_view bytes);
+/// The AVX-512 check, 64 bytes at a time; only for processors with AVX-512 F, BW and VL (x86-64
+/// builds).
+bool is_valid_utf8_avx512(std::string_view bytes);
 /// The NEON check, 16 bytes at a time (aarch64 builds).
 bool is_valid_utf8_neon(std::string_view bytes);
 

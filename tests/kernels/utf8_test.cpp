@@ -154,7 +154,9 @@ TEST(Utf8, ValidLengthEndsWhereTheFirstIllFormedSequenceStarts) {
       {"plain", 5},
       {"caf\xc3\xa9", 5},
       {"ab\xff", 2},
-      {"ab\x80" "cd", 2},                       // a stray continuation byte
+      {"ab\x80"
+       "cd",
+       2},                                   // a stray continuation byte
       {"a\xc3", 1},                          // cut short at the end
       {"a\xe2\x82", 1},                      // cut short after two bytes of three
       {"\xc3\xa9\xe2\x28\xa1", 2},           // a second byte out of range
@@ -185,8 +187,8 @@ TEST_P(Utf8Versions, AgreeWithScalarCheck) {
   for (const std::string_view before : {"", "x", "\xc3\xa9"}) {
     // Around the start, the middle of a 32-byte block, its end, and the last block of a longer
     // text, which is checked overlapping the one before.
-    for (const int offset :
-         {0, 1, 2, 3, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33, 62, 63, 64, 65, 93}) {
+    for (const int offset : {0,  1,  2,  3,  13, 14, 15, 16, 17,  29,  30,  31,
+                             32, 33, 61, 62, 63, 64, 65, 93, 125, 126, 127, 128}) {
       const std::string prefix =
           std::string(static_cast<std::size_t>(offset), 'a') + std::string(before);
       for (std::uint32_t bytes = 0; bytes < (1u << 16); ++bytes) {
@@ -197,13 +199,22 @@ TEST_P(Utf8Versions, AgreeWithScalarCheck) {
       }
     }
   }
-  for (const int offset : {0, 13, 14, 29, 30, 31}) {
+  for (const int offset : {0, 13, 14, 29, 30, 31, 61, 62, 63, 126}) {
     const std::string prefix(static_cast<std::size_t>(offset), 'a');
     for (std::uint32_t bytes = 0xE00000; bytes < (1u << 24); ++bytes) {
       text = prefix;
       text += static_cast<char>(bytes >> 16);
       text += static_cast<char>((bytes >> 8) & 0xFF);
       text += static_cast<char>(bytes & 0xFF);
+      expect_agreement(text);
+    }
+  }
+  // A sequence left open at the end of a block, then a whole block of ASCII: the 64-byte check
+  // passes such a block at once, and must still see the sequence cut short.
+  for (const int offset : {29, 30, 31, 61, 62, 63, 125, 126, 127}) {
+    for (const std::string_view open : {"\xc3", "\xe2", "\xe2\x98", "\xf0\x9f", "\xf0\x9f\x98"}) {
+      text = std::string(static_cast<std::size_t>(offset), 'a') + std::string(open) +
+             std::string(140, 'a');
       expect_agreement(text);
     }
   }

@@ -1,0 +1,138 @@
+// The AVX-512 scans held against their scalar twins directly, whichever level the kernels run at:
+// a special byte, or a line feed, at every place of texts up to past two 64-byte blocks, in heap
+// blocks of exactly their size, so that a read past the end shows under the address sanitizer. On
+// a processor without AVX-512 the cases are skipped, and the test says so.
+#include "kernels/wide_scans.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "kernels/kernels.h"
+#include "kernels/vector_level.h"
+
+namespace kestrilon::kernels {
+namespace {
+
+constexpr std::size_t kLongest = 140;
+
+bool has_avx512() {
+#if defined(KESTRILON_KERNELS_SSE2)
+  return detected_vector_level() >= VectorLevel::Avx512;
+#else
+  return false;
+#endif
+}
+
+#define KESTRILON_NEEDS_AVX512()                                                          \
+  if (!has_avx512())                                                                      \
+  GTEST_SKIP() << "this processor has no AVX-512 (or this build is not for x86-64): the " \
+                  "AVX-512 kernels were not tested"
+
+struct ExactCopy {
+  explicit ExactCopy(std::string_view text)
+      : bytes(std::make_unique<char[]>(text.size() + 1)), size(text.size()) {
+    std::memcpy(bytes.get(), text.data(), text.size());
+  }
+  char* begin() { return bytes.get(); }
+  char* end() { return bytes.get() + size; }
+  std::unique_ptr<char[]> bytes;
+  std::size_t size;
+};
+
+std::string plain_text(std::size_t length) {
+  constexpr unsigned char kPlain[] = {'a', 0x20, 0x7F, 0x80, 0xFF, '!', '#', '[', ']', 0xE2};
+  std::string text(length, 'a');
+  for (std::size_t i = 0; i < length; ++i)
+    text[i] = static_cast<char>(kPlain[i % std::size(kPlain)]);
+  return text;
+}
+
+#if defined(KESTRILON_KERNELS_SSE2)
+void expect_wide_scans_agree(std::string_view text) {
+  ExactCopy copy(text);
+  ASSERT_EQ(wide::find_string_special(copy.begin(), copy.end()),
+            scalar::find_string_special(copy.begin(), copy.end()))
+      << "find_string_special on " << testing::PrintToString(std::string(text));
+  for (const std::size_t distance : {std::size_t{0}, std::size_t{1}, std::size_t{63}}) {
+    const std::string whole = std::string(distance, '=') + std::string(text);
+    ExactCopy moved(whole);
+    ExactCopy reference(whole);
+    const char* stop =
+        wide::move_plain_run_back(moved.begin() + distance, moved.end(), moved.begin());
+    const char* twin = scalar::move_plain_run_back(reference.begin() + distance, reference.end(),
+                                                   reference.begin());
+    ASSERT_EQ(stop - moved.begin(), twin - reference.begin())
+        << "move_plain_run_back by " << distance;
+    ASSERT_EQ(std::string_view(moved.begin(), moved.size),
+              std::string_view(reference.begin(), reference.size))
+        << "move_plain_run_back by " << distance << " on "
+        << testing::PrintToString(std::string(text));
+  }
+}
+#endif
+
+TEST(WideScans, SayWhichKernelsRun) {
+  const std::string line = "kernels: detected " +
+                           std::string(vector_level_name(detected_vector_level())) + ", running " +
+                           std::string(vector_level_name(chosen_vector_level())) +
+                           ", inline scans " + std::string(kVectorName);
+  RecordProperty("kernels", line);
+  std::cout << line << "\n";
+}
+
+TEST(WideScans, StringScansAgreeWithScalarTwins) {
+  KESTRILON_NEEDS_AVX512();
+#if defined(KESTRILON_KERNELS_SSE2)
+  for (const char special : {'"', '\\', '\0', '\x1f', '\n'}) {
+    for (std::size_t length = 0; length <= kLongest; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string text = plain_text(length);
+        if (at < length) text[at] = special;
+        expect_wide_scans_agree(text);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+  std::mt19937 random(20270103);
+  std::uniform_int_distribution<std::size_t> length(0, 400);
+  std::uniform_int_distribution<int> any_byte(0, 255);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text(length(random), 'a');
+    for (char& c : text) {
+      c = static_cast<char>(any_byte(random));
+      if (is_string_special(c) && any_byte(random) > 4) c = 'q';
+    }
+    expect_wide_scans_agree(text);
+    if (HasFatalFailure()) return;
+  }
+#endif
+}
+
+TEST(WideScans, LastLineFeedAgreesWithScalarTwin) {
+  KESTRILON_NEEDS_AVX512();
+#if defined(KESTRILON_KERNELS_SSE2)
+  for (std::size_t length = 0; length <= kLongest; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (std::size_t second = at; second <= length; second += 7) {
+        std::string text = plain_text(length);
+        if (at < length) text[at] = '\n';
+        if (second < length) text[second] = '\n';
+        ExactCopy copy(text);
+        ASSERT_EQ(wide::find_last_line_feed(copy.begin(), copy.end()),
+                  scalar::find_last_line_feed(copy.begin(), copy.end()))
+            << "find_last_line_feed on " << testing::PrintToString(text);
+      }
+    }
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace kestrilon::kernels

@@ -99,8 +99,7 @@ class Grammar {
   bool before_end(const char* p) const { return kPadded || p != end_; }
 
   const char* find_string_special(const char* p) const {
-    return kPadded ? kernels::find_string_special_padded(p, end_)
-                   : kernels::find_string_special(p, end_);
+    return kPadded ? kernels::find_string_special_padded(p) : kernels::find_string_special(p, end_);
   }
   const char* find_non_digit(const char* p) const {
     return kPadded ? kernels::find_non_digit_padded(p) : kernels::find_non_digit(p, end_);

@@ -1,6 +1,7 @@
-// The AVX-512 string scans and line feed search (kernels/wide_scans.h). Built for every x86 target
-// with function-level target attributes, so that the rest of the program keeps the baseline
-// instruction set; chosen only where the processor and the operating system have AVX-512.
+// The AVX-512 line feed search and check of a string that is not kept (kernels/wide_scans.h).
+// Built for every x86 target with function-level target attributes, so that the rest of the
+// program keeps the baseline instruction set; chosen only where the processor and the operating
+// system have AVX-512.
 #include "kernels/vector_level.h"
 #include "kernels/wide_scans.h"
 
@@ -22,47 +23,9 @@ KESTRILON_AVX512_INLINE __mmask64 first_bits(std::size_t count) {
   return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
 
-// One bit for each byte of `block`, in memory order, set where the byte is string-special.
-KESTRILON_AVX512_INLINE __mmask64 string_special_bits(__m512i block) {
-  return _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8('"')) |
-         _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8('\\')) |
-         _mm512_cmple_epu8_mask(block, _mm512_set1_epi8(0x1F));
-}
-
 }  // namespace
 
 const bool kChosen = chosen_vector_level() == VectorLevel::Avx512;
-
-[[KESTRILON_AVX512]] const char* find_string_special(const char* p, const char* end) {
-  while (end - p >= 64) {
-    const __mmask64 special = string_special_bits(_mm512_loadu_si512(p));
-    if (special != 0) return p + __builtin_ctzll(special);
-    p += 64;
-  }
-  // The bytes past the end are masked off the load, and so never read.
-  const __mmask64 left = first_bits(static_cast<std::size_t>(end - p));
-  const __mmask64 special = string_special_bits(_mm512_maskz_loadu_epi8(left, p)) & left;
-  return special != 0 ? p + __builtin_ctzll(special) : end;
-}
-
-[[KESTRILON_AVX512]] const char* move_plain_run_back(const char* p, const char* end, char* out) {
-  for (;;) {
-    const auto count = static_cast<std::size_t>(end - p);
-    const __mmask64 left = first_bits(count);
-    const __m512i block = _mm512_maskz_loadu_epi8(left, p);
-    const __mmask64 special = string_special_bits(block) & left;
-    if (special != 0 || count <= 64) {
-      // Only the run's bytes are stored: the mask leaves every byte after it as it was.
-      const std::size_t run =
-          special != 0 ? static_cast<std::size_t>(__builtin_ctzll(special)) : count;
-      _mm512_mask_storeu_epi8(out, first_bits(run), block);
-      return p + run;
-    }
-    _mm512_storeu_si512(out, block);
-    p += 64;
-    out += 64;
-  }
-}
 
 [[KESTRILON_AVX512]] const char* find_last_line_feed(const char* begin, const char* end) {
   const __m512i line_feed = _mm512_set1_epi8('\n');
@@ -102,11 +65,59 @@ KESTRILON_AVX512_INLINE std::uint64_t hex_digits(__m512i block) {
          _mm512_cmple_epu8_mask(_mm512_sub_epi8(lower, _mm512_set1_epi8('a')), _mm512_set1_epi8(5));
 }
 
+// For the letters that may follow a backslash, " / \\ b f n r t u: by the low half of a byte, the
+// high halves (0 to 7, as bits) that make a letter with it; by the high half, its bit.
+alignas(16) constexpr std::uint8_t kLetterHighsByLow[16] = {
+    0,      0,     1 << 2 | 1 << 6 | 1 << 7, 0, 1 << 7, 1 << 7, 1 << 6, 0, 0, 0, 0, 0, 1 << 5, 0,
+    1 << 6, 1 << 2};
+alignas(16) constexpr std::uint8_t kBitOfHigh[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                                     0, 0, 0, 0, 0,  0,  0,  0};
+
+// The table's entry for each byte's value in 0 to 15, in all four 16-byte lanes.
+KESTRILON_AVX512_INLINE __m512i lookup(__m512i halves, const std::uint8_t (&table)[16]) {
+  // The masked form, whose lanes start as zeros: the plain one starts from an undefined register.
+  const __m512i entries = _mm512_mask_broadcast_i32x4(
+      _mm512_setzero_si512(), 0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+  return _mm512_shuffle_epi8(entries, halves);
+}
+
 // The letters that may follow a backslash.
 KESTRILON_AVX512_INLINE std::uint64_t escape_letters(__m512i block) {
-  return bytes_equal(block, '"') | bytes_equal(block, '\\') | bytes_equal(block, '/') |
-         bytes_equal(block, 'b') | bytes_equal(block, 'f') | bytes_equal(block, 'n') |
-         bytes_equal(block, 'r') | bytes_equal(block, 't') | bytes_equal(block, 'u');
+  const __m512i low = _mm512_and_si512(block, _mm512_set1_epi8(0x0F));
+  const __m512i high = _mm512_and_si512(_mm512_srli_epi16(block, 4), _mm512_set1_epi8(0x0F));
+  return _mm512_test_epi8_mask(lookup(low, kLetterHighsByLow), lookup(high, kBitOfHigh));
+}
+
+inline constexpr std::uint64_t kFailed = ~std::uint64_t{0};
+
+// Checks the \u escapes judged in a block (`units & letters`, on their `u`): four hexadecimal
+// digits each, in the string, and every surrogate in a pair, the leading one first. Returns the
+// `u` bits of the trailing surrogates that follow leading ones judged here, or kFailed.
+KESTRILON_AVX512_INLINE std::uint64_t check_units(__m512i block, std::uint64_t all_units,
+                                                  std::uint64_t letters, std::uint64_t in_string) {
+  // Surrogates by their first two digits: D8 to DB lead, DC to DF trail.
+  const __m512i lower = _mm512_or_si512(block, _mm512_set1_epi8(0x20));
+  const std::uint64_t digit_d = bytes_equal(lower, 'd');
+  const std::uint64_t digit_8_to_b =
+      _mm512_cmple_epu8_mask(_mm512_sub_epi8(lower, _mm512_set1_epi8('8')), _mm512_set1_epi8(1)) |
+      _mm512_cmple_epu8_mask(_mm512_sub_epi8(lower, _mm512_set1_epi8('a')), _mm512_set1_epi8(1));
+  const std::uint64_t digit_c_to_f =
+      _mm512_cmple_epu8_mask(_mm512_sub_epi8(lower, _mm512_set1_epi8('c')), _mm512_set1_epi8(3));
+  const std::uint64_t surrogate = all_units & (digit_d >> 1);
+  const std::uint64_t units = all_units & letters;
+  const std::uint64_t leading = units & surrogate & (digit_8_to_b >> 2);
+  const std::uint64_t trailing = units & surrogate & (digit_c_to_f >> 2);
+  if ((leading >> (64 - 6)) != 0) return kFailed;  // no room for the pair before the quote
+  // Each leading surrogate is followed at once by a trailing one, in the string; every trailing
+  // one judged here follows a leading one.
+  const std::uint64_t partners = leading << 6;
+  const std::uint64_t all_trailing = all_units & surrogate & (digit_c_to_f >> 2);
+  if ((partners & ~(all_trailing & in_string)) != 0) return kFailed;
+  if ((trailing & ~partners) != 0) return kFailed;
+  const std::uint64_t checked = units | partners;
+  const std::uint64_t digits = (checked << 1) | (checked << 2) | (checked << 3) | (checked << 4);
+  if ((digits & ~(hex_digits(block) & in_string)) != 0) return kFailed;
+  return partners;
 }
 
 }  // namespace
@@ -131,35 +142,13 @@ KESTRILON_AVX512_INLINE std::uint64_t escape_letters(__m512i block) {
     const std::uint64_t escapes = backslashes & ~escaped;
     const std::uint64_t letters = (escapes & judged) << 1;
     if ((letters & ~escape_letters(block)) != 0) return nullptr;
-    // \u escapes: every one in the block, those judged here, and the surrogates among them by
-    // their first two digits.
-    const std::uint64_t lower_d = bytes_equal(_mm512_or_si512(block, _mm512_set1_epi8(0x20)), 'd');
-    const std::uint64_t high_8_to_b =
-        _mm512_cmple_epu8_mask(
-            _mm512_sub_epi8(_mm512_or_si512(block, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('8')),
-            _mm512_set1_epi8(1)) |
-        _mm512_cmple_epu8_mask(
-            _mm512_sub_epi8(_mm512_or_si512(block, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('a')),
-            _mm512_set1_epi8(1));
-    const std::uint64_t high_c_to_f = _mm512_cmple_epu8_mask(
-        _mm512_sub_epi8(_mm512_or_si512(block, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('c')),
-        _mm512_set1_epi8(3));
+    // \u escapes: every one in the block, and those judged here.
     const std::uint64_t all_units = (escapes << 1) & bytes_equal(block, 'u');
-    const std::uint64_t surrogate = all_units & (lower_d >> 1);
-    const std::uint64_t units = all_units & letters;
-    const std::uint64_t leading = units & surrogate & (high_8_to_b >> 2);
-    const std::uint64_t trailing = units & surrogate & (high_c_to_f >> 2);
-    // Each leading surrogate is followed at once by a trailing one, in the string; every trailing
-    // one judged here follows a leading one.
-    if ((leading >> (64 - 6)) != 0) return nullptr;  // no room for the pair before the quote
-    const std::uint64_t partners = leading << 6;
-    const std::uint64_t all_trailing = all_units & surrogate & (high_c_to_f >> 2);
-    if ((partners & ~(all_trailing & in_string)) != 0) return nullptr;
-    if ((trailing & ~partners) != 0) return nullptr;
-    const std::uint64_t checked_units = units | partners;
-    const std::uint64_t digits =
-        (checked_units << 1) | (checked_units << 2) | (checked_units << 3) | (checked_units << 4);
-    if ((digits & ~(hex_digits(block) & in_string)) != 0) return nullptr;
+    std::uint64_t partners = 0;
+    if ((all_units & letters) != 0) {
+      partners = check_units(block, all_units, letters, in_string);
+      if (partners == kFailed) return nullptr;
+    }
     if (quotes != 0) return p + __builtin_ctzll(quotes) + 1;
     const std::uint64_t next = escapes & ~judged & ~(partners >> 1);
     p += next != 0 ? __builtin_ctzll(next) : 64;

@@ -4,9 +4,9 @@
 // the program calls them by the names below, never a version directly.
 //
 // Each kernel's version is chosen in one place. The inline kernels use only instructions of their
-// target's baseline, so they are chosen at compile time, here; on x86-64 the string scans hand a
-// long run, and the line feed search its block, to the AVX-512 scans (kernels/wide_scans.h) where
-// the processor has AVX-512. The UTF-8 check is out of line and chosen when the program starts, in
+// target's baseline, so they are chosen at compile time, here; on x86-64 the line feed search and
+// the check of a string that is not kept go to the AVX-512 kernels (kernels/wide_scans.h) where the
+// processor has AVX-512. The UTF-8 check is out of line and chosen when the program starts, in
 // kernels/utf8.cpp: AVX-512 or AVX2 where the processor has it. kernels/vector_level.h decides the
 // level once, from the processor and the operating system.
 #pragma once
@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "kernels/scalar.h"
+#include "kernels/wide_scans.h"
 #include "kernels/word.h"
 
 #if defined(__SSE2__)
@@ -76,14 +77,9 @@ inline const char* find_last_line_feed(const char* begin, const char* end) {
 // which is string-special and no digit), with kPaddedScanOverrun readable bytes after that byte.
 // They look at whole blocks and never at the end.
 
-/// The first string-special byte from p on; `end` is the byte that ends the text.
-inline const char* find_string_special_padded(const char* p, const char* end) {
-#if defined(KESTRILON_KERNELS_SSE2)
-  return sse2::find_string_special_padded(p, end);
-#else
-  static_cast<void>(end);
+/// The first string-special byte from p on.
+inline const char* find_string_special_padded(const char* p) {
   return vector::find_string_special_padded(p);
-#endif
 }
 
 /// The first byte from p on that is no ASCII digit.

@@ -1,6 +1,5 @@
 // The SSE2 versions of the inline kernels, sixteen bytes at a time. SSE2 is part of the x86-64
-// baseline, so they are chosen at compile time (kernels/kernels.h); the string scans hand a run
-// longer than one block to the AVX-512 scans where those were chosen at start.
+// baseline, so they are chosen at compile time (kernels/kernels.h).
 #pragma once
 
 #include <emmintrin.h>
@@ -10,7 +9,6 @@
 
 #include "kernels/prefix_masks.h"
 #include "kernels/scalar.h"
-#include "kernels/wide_scans.h"
 #include "kernels/word.h"
 
 namespace kestrilon::kernels::sse2 {
@@ -35,51 +33,32 @@ inline std::uint32_t string_special_bits(__m128i chunk) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(special));
 }
 
-// The end of the run when it ends in the 16 bytes at p, or nullptr, the block copied to `out`.
-template <RunCopy kCopy>
-inline const char* run_end_in_block(const char* p, char* out) {
-  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const std::uint32_t mask = string_special_bits(chunk);
-  if (mask != 0) {
-    const auto run = static_cast<std::size_t>(__builtin_ctz(mask));
-    // Only the run itself: whatever lies between the written and the read position must be
-    // the text's own bytes or decoded ones, never a copy of a byte still to be read.
-    if constexpr (kCopy == RunCopy::ExactRun) {
-      // The run's bytes over the first `run` bytes at `out`, the 16-byte block there otherwise
-      // stored back as it was: it ends no later than the chunk does, within the text.
-      const __m128i keep_run =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPrefixMasks + kPrefixMaskOffset - run));
-      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-      _mm_storeu_si128(
-          reinterpret_cast<__m128i*>(out),
-          _mm_or_si128(_mm_and_si128(keep_run, chunk), _mm_andnot_si128(keep_run, before)));
-    }
-    return p + run;
-  }
-  if constexpr (kCopy == RunCopy::ExactRun) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
-  }
-  return nullptr;
-}
-
-// Most runs end in their first block, which is looked at here, inline; a longer one goes on in the
-// wide scan where the processor has it (kernels/wide_scans.h).
 template <RunCopy kCopy>
 inline const char* scan_plain(const char* p, const char* end, char* out) {
-  if (end - p >= 16) {
-    if (const char* stop = run_end_in_block<kCopy>(p, out)) return stop;
-    p += 16;
-    if constexpr (kCopy == RunCopy::None) {
-      if (wide::kChosen) return wide::find_string_special(p, end);
-    } else {
-      out += 16;
-      if (wide::kChosen) return wide::move_plain_run_back(p, end, out);
-    }
-  }
   while (end - p >= 16) {
-    if (const char* stop = run_end_in_block<kCopy>(p, out)) return stop;
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const std::uint32_t mask = string_special_bits(chunk);
+    if (mask != 0) {
+      const auto run = static_cast<std::size_t>(__builtin_ctz(mask));
+      // Only the run itself: whatever lies between the written and the read position must be
+      // the text's own bytes or decoded ones, never a copy of a byte still to be read.
+      if constexpr (kCopy == RunCopy::ExactRun) {
+        // The run's bytes over the first `run` bytes at `out`, the 16-byte block there otherwise
+        // stored back as it was: it ends no later than the chunk does, within the text.
+        const __m128i keep_run = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(kPrefixMasks + kPrefixMaskOffset - run));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out),
+            _mm_or_si128(_mm_and_si128(keep_run, chunk), _mm_andnot_si128(keep_run, before)));
+      }
+      return p + run;
+    }
+    if constexpr (kCopy == RunCopy::ExactRun) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+      out += 16;
+    }
     p += 16;
-    if constexpr (kCopy == RunCopy::ExactRun) out += 16;
   }
   if constexpr (kCopy == RunCopy::None) {
     return scalar::find_string_special(p, end);
@@ -98,14 +77,7 @@ inline const char* move_plain_run_back(const char* p, const char* end, char* out
   return detail::scan_plain<detail::RunCopy::ExactRun>(p, end, out);
 }
 
-/// `end` is the byte that ends the padded text, which stops the scan: the wide scan goes no
-/// further.
-inline const char* find_string_special_padded(const char* p, const char* end) {
-  const std::uint32_t first =
-      detail::string_special_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-  if (first != 0) return p + __builtin_ctz(first);
-  p += 16;
-  if (wide::kChosen) return wide::find_string_special(p, end);
+inline const char* find_string_special_padded(const char* p) {
   for (;; p += 16) {
     const std::uint32_t mask =
         detail::string_special_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));

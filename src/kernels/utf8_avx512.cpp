@@ -1,8 +1,9 @@
 // The AVX-512 UTF-8 check, 64 bytes at a time: the AVX2 check's tables and steps (see
 // kernels/utf8_blocks.h) on registers twice as wide, with the bytes before each block reached
-// through a lane permute, and a block of ASCII after a finished one passed at once. Built for every
-// x86 target with a function-level target attribute; kernels/utf8.cpp runs it only where the
-// processor and the operating system have AVX-512.
+// through a lane permute. (Passing a block of ASCII at once cost more than it saved: the mixed
+// lines of a stream make the branch a coin toss.) Built for every x86 target with a function-level
+// target attribute; kernels/utf8.cpp runs it only where the processor and the operating system have
+// AVX-512.
 #include "kernels/utf8_blocks.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && defined(__SSE2__)
@@ -78,14 +79,8 @@ struct BlockState {
 };
 
 KESTRILON_VECTOR_FUNCTION void check_block(BlockState& state, __m512i block) {
-  if (_mm512_movepi8_mask(block) == 0) {
-    // All ASCII: malformed only where the block before left a sequence open.
-    state.errors = _mm512_or_si512(state.errors, state.pending);
-    state.pending = _mm512_setzero_si512();
-  } else {
-    state.errors = _mm512_or_si512(state.errors, block_errors(block, state.previous));
-    state.pending = unfinished(block);
-  }
+  state.errors = _mm512_or_si512(state.errors, block_errors(block, state.previous));
+  state.pending = unfinished(block);
   state.previous = block;
 }
 

@@ -1,19 +1,14 @@
-// The string scans of a processor wider than the build's baseline: AVX-512, 64 bytes at a time,
-// out of line so that the rest of the program keeps the baseline instruction set. The baseline
-// kernels (kernels/sse2.h) look at the first block of a run inline, which is all that most strings
-// need, and hand a longer run over here when the processor has AVX-512 (x86-64 builds).
+// The kernels of a processor wider than the build's baseline: AVX-512, 64 bytes at a time, out of
+// line so that the rest of the program keeps the baseline instruction set, and chosen where the
+// processor and the operating system have AVX-512 (x86-64 builds). The plain runs of strings stay
+// with the inline scans (kernels/sse2.h): most end in their first 16-byte block, and a call for the
+// rest cost more than the wider steps gained.
 #pragma once
 
 namespace kestrilon::kernels::wide {
 
-/// Whether the wide scans were chosen when the program started (kernels/vector_level.h).
+/// Whether these kernels were chosen when the program started (kernels/vector_level.h).
 extern const bool kChosen;
-
-/// As kernels::find_string_special; reads nothing outside [p, end).
-const char* find_string_special(const char* p, const char* end);
-
-/// As kernels::move_plain_run_back; reads nothing outside [p, end) and writes only the run.
-const char* move_plain_run_back(const char* p, const char* end, char* out);
 
 /// Past the closing quotation mark of the JSON string whose text starts at p, an unescaped byte
 /// after its opening one, when the string is well-formed: no raw control byte, every escape one of

@@ -85,6 +85,19 @@ TEST(StringCheck, AgreesWithTheGrammarAtEveryOffset) {
   }
 }
 
+TEST(StringCheck, AgreesWithTheGrammarOnEveryByteAfterABackslash) {
+  KESTRILON_NEEDS_CHECK();
+  for (const std::size_t offset : {0u, 17u, 50u, 51u, 52u, 62u, 63u, 64u, 100u}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string body =
+          std::string(offset, 'p') + "\\" + std::string(1, static_cast<char>(byte)) + "0041";
+      expect_agreement(body, "");
+      expect_agreement(body + "x", "");
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(StringCheck, AgreesWithTheGrammarOnRandomBodies) {
   KESTRILON_NEEDS_CHECK();
   std::mt19937 random(20270103);

@@ -94,7 +94,7 @@ void expect_padded_scans_agree(std::string_view text) {
   ASSERT_LT(special_at, text.size()) << "no byte to stop at in " << printable(text);
   ExactCopy copy(std::string(text.substr(0, special_at + 1)) +
                  std::string(kPaddedScanOverrun, 'a'));
-  ASSERT_EQ(find_string_special_padded(copy.begin(), copy.begin() + special_at),
+  ASSERT_EQ(find_string_special_padded(copy.begin()),
             scalar::find_string_special_padded(copy.begin()))
       << kVectorName << " find_string_special_padded on " << printable(text);
 }

@@ -1,7 +1,9 @@
-// The AVX-512 scans held against their scalar twins directly, whichever level the kernels run at:
-// a special byte, or a line feed, at every place of texts up to past two 64-byte blocks, in heap
-// blocks of exactly their size, so that a read past the end shows under the address sanitizer. On
-// a processor without AVX-512 the cases are skipped, and the test says so.
+// The AVX-512 line feed search held against its scalar twin directly, whichever level the kernels
+// run at: a line feed at every place of texts up to past two 64-byte blocks, in heap blocks of
+// exactly their size, so that a read past the end shows under the address sanitizer. On a
+// processor without AVX-512 the cases are skipped, and the test says so. (The check of a string
+// that is not kept is held against the grammar in tests/json/string_check_test.cpp.) The first
+// test prints the level the kernels run at, for the CI log.
 #include "kernels/wide_scans.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -54,30 +55,6 @@ std::string plain_text(std::size_t length) {
   return text;
 }
 
-#if defined(KESTRILON_KERNELS_SSE2)
-void expect_wide_scans_agree(std::string_view text) {
-  ExactCopy copy(text);
-  ASSERT_EQ(wide::find_string_special(copy.begin(), copy.end()),
-            scalar::find_string_special(copy.begin(), copy.end()))
-      << "find_string_special on " << testing::PrintToString(std::string(text));
-  for (const std::size_t distance : {std::size_t{0}, std::size_t{1}, std::size_t{63}}) {
-    const std::string whole = std::string(distance, '=') + std::string(text);
-    ExactCopy moved(whole);
-    ExactCopy reference(whole);
-    const char* stop =
-        wide::move_plain_run_back(moved.begin() + distance, moved.end(), moved.begin());
-    const char* twin = scalar::move_plain_run_back(reference.begin() + distance, reference.end(),
-                                                   reference.begin());
-    ASSERT_EQ(stop - moved.begin(), twin - reference.begin())
-        << "move_plain_run_back by " << distance;
-    ASSERT_EQ(std::string_view(moved.begin(), moved.size),
-              std::string_view(reference.begin(), reference.size))
-        << "move_plain_run_back by " << distance << " on "
-        << testing::PrintToString(std::string(text));
-  }
-}
-#endif
-
 TEST(WideScans, SayWhichKernelsRun) {
   const std::string line = "kernels: detected " +
                            std::string(vector_level_name(detected_vector_level())) + ", running " +
@@ -85,34 +62,6 @@ TEST(WideScans, SayWhichKernelsRun) {
                            ", inline scans " + std::string(kVectorName);
   RecordProperty("kernels", line);
   std::cout << line << "\n";
-}
-
-TEST(WideScans, StringScansAgreeWithScalarTwins) {
-  KESTRILON_NEEDS_AVX512();
-#if defined(KESTRILON_KERNELS_SSE2)
-  for (const char special : {'"', '\\', '\0', '\x1f', '\n'}) {
-    for (std::size_t length = 0; length <= kLongest; ++length) {
-      for (std::size_t at = 0; at <= length; ++at) {
-        std::string text = plain_text(length);
-        if (at < length) text[at] = special;
-        expect_wide_scans_agree(text);
-        if (HasFatalFailure()) return;
-      }
-    }
-  }
-  std::mt19937 random(20270103);
-  std::uniform_int_distribution<std::size_t> length(0, 400);
-  std::uniform_int_distribution<int> any_byte(0, 255);
-  for (int round = 0; round < 5000; ++round) {
-    std::string text(length(random), 'a');
-    for (char& c : text) {
-      c = static_cast<char>(any_byte(random));
-      if (is_string_special(c) && any_byte(random) > 4) c = 'q';
-    }
-    expect_wide_scans_agree(text);
-    if (HasFatalFailure()) return;
-  }
-#endif
 }
 
 TEST(WideScans, LastLineFeedAgreesWithScalarTwin) {

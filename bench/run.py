@@ -23,7 +23,8 @@ import shutil
 import sys
 
 from suite.check import check_outputs, count_lines
-from suite.commands import MB, STREAMING, WORKLOADS, Command, commands
+from suite.commands import (DOM_AVX2, MB, STREAMING, WORKLOADS, Command, commands,
+                            implementation, kestrilon_kernels)
 from suite.measure import Runner, latency, prefix_file, time_workload
 from suite.plot import RATIO_COMMANDS, write_plot
 from suite.report import fmt_rate, machine_facts, markdown, read_results, write_tsv
@@ -39,6 +40,7 @@ def parse_arguments():
     parser.add_argument("--simdjson-dom", help="the DOM peer of the reference row")
     parser.add_argument("--simdjson-parse-many", help="the DOM document stream peer")
     parser.add_argument("--floor")
+    parser.add_argument("--kernels", help="the kestrilon_bench_kernels program")
     parser.add_argument("--probe")
     parser.add_argument("--timed-run", help="the kestrilon_bench_timed_run program")
     parser.add_argument("--python", default="/usr/bin/python3" if os.access(
@@ -87,6 +89,13 @@ def main():
     facts = machine_facts(args)
     print("%s, %s cores (%s), kernel %s" % (facts["date"], facts["cores"], facts["cpu"],
                                             facts["kernel"]), flush=True)
+    kernels_line = None
+    if args.simdjson_dom and os.access(args.simdjson_dom, os.X_OK):
+        kernels_line = ("Kernels: kestrilon %s; the simdjson DOM reference %s (the row "
+                        "simdjson-dom-avx2: %s, forced)" % (
+                            kestrilon_kernels(args.kernels), implementation(args.simdjson_dom),
+                            implementation(args.simdjson_dom, DOM_AVX2)))
+        print(kernels_line, flush=True)
 
     check_report = []
     failures = 0
@@ -133,6 +142,8 @@ def main():
              if w in table and "kestrilon" in table[w]["rows"]]
     md = markdown(args, facts, table, lat, [c.name for c in cmds], check_report, mem_flat, events,
                   max(peaks) if peaks else 0)
+    if kernels_line:
+        md[1:1] = ["", kernels_line]
     write_tsv(args.out, table, lat)
     svg = write_plot(args.out, table, cmds, lat) if table else None
     if svg:

@@ -60,7 +60,8 @@ if [[ $build == 1 ]]; then
   if [[ "$build_dir" == "$root/build/release" ]]; then
     (cd "$root" && cmake --preset release >/dev/null)
   fi
-  targets=(kestrilon kestrilon_latency_probe kestrilon_bench_timed_run kestrilon_bench_floor)
+  targets=(kestrilon kestrilon_latency_probe kestrilon_bench_timed_run kestrilon_bench_floor
+           kestrilon_bench_kernels)
   if [[ -n "$(find /usr/lib /usr/lib64 -name 'simdjson-config.cmake' -print -quit 2>/dev/null)" ]]
   then
     targets+=(kestrilon_bench_simdjson kestrilon_bench_simdjson_dom kestrilon_bench_simdjson_parse_many)
@@ -85,6 +86,7 @@ exec python3 "$root/bench/run.py" --data "$data" --out "$out" --runs "$runs" \
   --simdjson-dom "$build_dir/bench/kestrilon_bench_simdjson_dom" \
   --simdjson-parse-many "$build_dir/bench/kestrilon_bench_simdjson_parse_many" \
   --floor "$build_dir/bench/kestrilon_bench_floor" \
+  --kernels "$build_dir/bench/kestrilon_bench_kernels" \
   --probe "$build_dir/bench/kestrilon_latency_probe" \
   --timed-run "$build_dir/bench/kestrilon_bench_timed_run" \
   "${extra[@]}"

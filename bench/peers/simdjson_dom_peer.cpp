@@ -35,7 +35,13 @@ namespace ondemand_walk = kestrilon::bench::ondemand_walk;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // `--implementation`: the kernel simdjson chose here (SIMDJSON_FORCE_IMPLEMENTATION forces one),
+  // for the bench's report.
+  if (argc > 1 && std::string_view(argv[1]) == "--implementation") {
+    const std::string name(simdjson::get_active_implementation()->name());
+    return kestrilon::bench::write_all(1, name + "\n") ? 0 : 1;
+  }
   dom::parser parser;
   if (parser.allocate(kReadBlock, kDomMaxDepth)) return 1;
   simdjson::ondemand::parser fallback;

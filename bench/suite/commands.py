@@ -1,6 +1,7 @@
 """The commands the suite runs and the workloads it runs them on."""
 
 import os
+import subprocess
 import sys
 
 MB = 1_000_000
@@ -27,13 +28,40 @@ WORKLOADS = (
     ("nested", "records nested 100 to 127 deep, 10% events"),
     ("long", "one event line of about 100 MB"),
     ("clean", "10% events, 90% other records, none that the simdjson DOM parser refuses"),
+    ("posts", "social-media posts of about 5 KB, 5% events, none that the DOM parser refuses"),
 )
-STREAMING = ("mixed", "events", "records", "nested", "clean")
+STREAMING = ("mixed", "events", "records", "nested", "clean", "posts")
 
 # The workloads whose every line the simdjson DOM parser takes: the only ones on which the DOM
 # reference reads each line once and the document stream can run at all, so the only ones its
 # ratios are taken on. No command may refuse a line of them (the output check sees to it).
-CLEAN = ("clean",)
+CLEAN = ("clean", "posts")
+
+# simdjson's AVX2 kernel, which the DOM reference runs as a second row wherever it would choose
+# another (SIMDJSON_FORCE_IMPLEMENTATION).
+DOM_AVX2 = "haswell"
+
+
+def implementation(dom_peer, forced=None):
+    """The kernel that simdjson's DOM parser runs in `dom_peer`, or "?"."""
+    env = dict(os.environ)
+    if forced:
+        env["SIMDJSON_FORCE_IMPLEMENTATION"] = forced
+    try:
+        done = subprocess.run([dom_peer, "--implementation"], capture_output=True, text=True,
+                              env=env)
+        return done.stdout.strip() or "?"
+    except OSError:
+        return "?"
+
+
+def kestrilon_kernels(kernels_program):
+    """The kernels that kestrilon runs here, as the kernels program says, or "?"."""
+    try:
+        return subprocess.run([kernels_program], capture_output=True, text=True).stdout.strip() \
+            or "?"
+    except (OSError, TypeError):
+        return "?"
 
 
 class Command:
@@ -58,6 +86,10 @@ def commands(args):
                                      ("parse_many", args.simdjson_parse_many, CLEAN)):
         if program and os.access(program, os.X_OK):
             found.append(Command(name, [program], workloads))
+            if name == "simdjson-dom" and implementation(program) not in (DOM_AVX2, "?"):
+                found.append(Command("simdjson-dom-avx2",
+                                     ["env", "SIMDJSON_FORCE_IMPLEMENTATION=" + DOM_AVX2, program],
+                                     CLEAN))
         else:
             print("note: the %s peer is not built (install libsimdjson-dev); left out" % name,
                   file=sys.stderr)

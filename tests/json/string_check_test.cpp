@@ -17,7 +17,7 @@
 #include "kernels/vector_level.h"
 
 namespace kestrilon::json {
-namespace {
+namespace string_check_test {
 
 // A handler that keeps its strings, so that the grammar reads them byte by byte.
 struct KeepingHandler : DiscardingHandler {
@@ -44,8 +44,8 @@ long check(std::string_view body, std::string_view after) {
 
 void expect_agreement(std::string_view body, std::string_view after) {
   const long expected = grammar_accepts(body) ? static_cast<long>(body.size()) + 1 : -1;
-  ASSERT_EQ(check(body, after), expected) << testing::PrintToString(std::string(body)) << " then "
-                                          << testing::PrintToString(std::string(after));
+  ASSERT_EQ(check(body, after), expected) << ::testing::PrintToString(std::string(body)) << " then "
+                                          << ::testing::PrintToString(std::string(after));
 }
 
 bool has_check() {
@@ -117,5 +117,5 @@ TEST(StringCheck, AgreesWithTheGrammarOnRandomBodies) {
   }
 }
 
-}  // namespace
+}  // namespace string_check_test
 }  // namespace kestrilon::json

@@ -19,7 +19,7 @@
 #include "kernels/vector_level.h"
 
 namespace kestrilon::kernels {
-namespace {
+namespace wide_scans_test {
 
 constexpr std::size_t kLongest = 140;
 
@@ -76,12 +76,12 @@ TEST(WideScans, LastLineFeedAgreesWithScalarTwin) {
         ExactCopy copy(text);
         ASSERT_EQ(wide::find_last_line_feed(copy.begin(), copy.end()),
                   scalar::find_last_line_feed(copy.begin(), copy.end()))
-            << "find_last_line_feed on " << testing::PrintToString(text);
+            << "find_last_line_feed on " << ::testing::PrintToString(text);
       }
     }
   }
 #endif
 }
 
-}  // namespace
+}  // namespace wide_scans_test
 }  // namespace kestrilon::kernels

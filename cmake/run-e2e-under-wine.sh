@@ -24,7 +24,9 @@ fi
 start_wine "$prefix" winepath
 
 # The launcher starts the program by its Windows path; the suite appends the three handle kinds.
+# The same path starts it from wine's cmd, which passes wildcards on and makes the redirections.
 windows_program=$(winepath -w "$program" 2>/dev/null)
 KESTRILON_COMMAND="$(command -v wine) $program" \
   KESTRILON_LAUNCH="$(command -v wine) $launcher $windows_program" \
+  KESTRILON_WINDOWS_PROGRAM="$windows_program" \
   KESTRILON_PLATFORM=windows "$suite" "$@"

@@ -51,13 +51,24 @@ class Platform {
   /// Whether `stream` is a terminal (on Windows, a console): someone may be typing at it.
   virtual bool is_terminal(StandardStream stream) = 0;
 
+  /// The names of the files that the wildcards `*` and `?` in the last part of `pattern` (UTF-8,
+  /// a FILE operand as the user gave it) match, each with the pattern's directory part as given,
+  /// in the order they are to be read. Empty when the platform leaves wildcards to the shell (POSIX
+  /// shells expand them before the program starts), when `pattern` holds none, and when nothing
+  /// matches: the caller then takes `pattern` as a name.
+  virtual std::vector<std::string> expand_wildcards(std::string_view pattern) = 0;
+
   /// Opens the file named `name` (UTF-8, a path as the user gave it) for reading, or gives the
   /// platform's error. Opening may succeed on something that cannot be read, a directory on POSIX;
-  /// the first read then fails.
+  /// the first read then fails. A regular file that standard output or standard error writes to
+  /// is not opened but refused with FixedError::InputIsOutput: reading it would read the run's own
+  /// notices, without end. On POSIX the file never takes descriptor 0, 1 or 2, which stand for the
+  /// standard streams even while closed.
   virtual Result<FileHandle, StreamError> open_file(std::string_view name) = 0;
 
   /// Reads at most `buffer.size()` bytes from `file`, as read() does for a standard stream: the
-  /// count, 0 at end of file, or the error with its class.
+  /// count, 0 at end of file, or the error with its class. A file that is a console (`CON` on
+  /// Windows) is read by the console's rules, as standard input at a console is.
   virtual Result<std::size_t, StreamError> read_file(FileHandle file, std::span<char> buffer) = 0;
 
   /// Closes a file that open_file gave; what reading it needed is let go.

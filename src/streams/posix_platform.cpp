@@ -3,10 +3,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "streams/platform.h"
 
@@ -55,6 +57,22 @@ StreamError classify_errno(int code, int descriptor, bool writing) {
     default:
       return StreamError::platform(code, StreamErrorKind::Other);
   }
+}
+
+// Whether `descriptor` is a regular file that standard output or standard error writes to. Only
+// a regular file grows with what is written to it; a terminal or /dev/null that the run reads and
+// writes is no loop.
+bool is_written_by_the_run(int descriptor) {
+  struct stat input {};
+  if (::fstat(descriptor, &input) != 0 || !S_ISREG(input.st_mode)) return false;
+  for (const int output : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat written {};
+    if (::fstat(output, &written) == 0 && written.st_dev == input.st_dev &&
+        written.st_ino == input.st_ino) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // strerror_r comes in two shapes: the XSI one returns a status and fills the buffer, the GNU one
@@ -109,15 +127,33 @@ class PosixPlatform final : public Platform {
 
   bool is_terminal(StandardStream stream) override { return ::isatty(descriptor_of(stream)) == 1; }
 
+  // The shell has expanded the wildcards already; a `*` left in a name is part of it.
+  std::vector<std::string> expand_wildcards(std::string_view) override { return {}; }
+
   Result<FileHandle, StreamError> open_file(std::string_view name) override {
     // A name from the command line holds no zero byte.
     const std::string path(name);
+    int descriptor = -1;
     for (;;) {
       // No O_NONBLOCK: a FIFO waits for its writer, as it does for any reader.
-      const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-      if (descriptor >= 0) return FileHandle{descriptor};
+      descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      if (descriptor >= 0) break;
       if (errno != EINTR) return Failure{StreamError::platform(errno, StreamErrorKind::Other)};
     }
+    // With a standard stream closed, open() hands out its descriptor, and the stream's writes
+    // would go to this file (and fail there) instead of being the closed stream's quiet ones.
+    if (descriptor <= STDERR_FILENO) {
+      const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+      const int code = errno;
+      (void)::close(descriptor);
+      if (moved < 0) return Failure{StreamError::platform(code, StreamErrorKind::Other)};
+      descriptor = moved;
+    }
+    if (is_written_by_the_run(descriptor)) {
+      (void)::close(descriptor);
+      return Failure{StreamError::fixed(FixedError::InputIsOutput)};
+    }
+    return FileHandle{descriptor};
   }
 
   Result<std::size_t, StreamError> read_file(FileHandle file, std::span<char> buffer) override {

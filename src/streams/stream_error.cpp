@@ -29,6 +29,8 @@ constexpr FixedEntry fixed_entry(FixedError error) {
       return {"failed to write whole buffer", StreamErrorKind::WriteZero};
     case FixedError::WriteZeroBuffered:
       return {"failed to write the buffered data", StreamErrorKind::WriteZero};
+    case FixedError::InputIsOutput:
+      return {"input file is also the output", StreamErrorKind::Other};
   }
   return {nullptr, StreamErrorKind::Other};
 }

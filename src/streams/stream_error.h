@@ -24,8 +24,9 @@ enum class FixedError {
   ConsoleOutputNotUtf8,   ///< Bytes written to a console are not UTF-8.
   WriteZero,              ///< A write of text straight to the platform took 0 bytes.
   WriteZeroBuffered,      ///< A write of the output buffer took 0 bytes.
+  InputIsOutput,  ///< A file named for reading is the file standard output or error writes to.
 };
-inline constexpr int kFixedErrorCount = 5;
+inline constexpr int kFixedErrorCount = 6;
 
 /// The fixed message of `error`, exactly as it is shown.
 const char* message(FixedError error);

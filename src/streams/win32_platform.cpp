@@ -13,10 +13,11 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cwchar>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "streams/console.h"
@@ -67,6 +68,66 @@ Result<std::wstring, StreamError> wide_text(std::string_view text) {
   std::wstring wide(static_cast<std::size_t>(units), L'\0');
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), units);
   return wide;
+}
+
+// `units` (UTF-16) as UTF-8. Without WC_ERR_INVALID_CHARS a lone surrogate, which a Windows name
+// may hold, becomes U+FFFD: such a name can be shown, and is looked for as shown.
+std::string utf8_text(std::wstring_view units) {
+  if (units.empty()) return std::string();
+  const int length = static_cast<int>(std::min<std::size_t>(units.size(), INT_MAX));
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, units.data(), length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, units.data(), length, text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+// The longest path, terminating zero included, that the file calls take without the `\\?\`
+// prefix where the system has not enabled long paths; a directory's path must leave room for an
+// 8.3 name after it.
+constexpr std::size_t kShortPathLimit = MAX_PATH - 12;
+
+// `name` (UTF-8, as the user gave it) as the UTF-16 path that the file calls take. A name too long
+// for them becomes the full path with the `\\?\` prefix (`\\?\UNC\` for a share), which takes
+// paths of up to 32767 units whether long paths are enabled or not; the prefix turns off the calls' own reading of the path, so GetFullPathNameW does that
+// first (`/` to `\`, `.` and `..`). A shorter name, a device (`CON`, `NUL`) among them, passes
+// as given.
+Result<std::wstring, StreamError> win32_path(std::string_view name) {
+  auto wide = wide_text(name);
+  if (!wide) return Failure{wide.error()};
+  std::wstring& path = wide.value();
+  if (path.size() + 1 < kShortPathLimit || path.starts_with(L"\\\\?\\") ||
+      path.starts_with(L"\\\\.\\")) {
+    return std::move(path);
+  }
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return Failure{last_platform_error()};
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return Failure{last_platform_error()};
+  full.resize(length);
+  if (full.size() + 1 < kShortPathLimit) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// Where the last part of a path begins: after its last `\` or `/`, or after a drive's `X:`.
+std::size_t last_part_begins(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator != std::string_view::npos) return separator + 1;
+  return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
+// Whether two names go in this order: as `dir` lists them on NTFS, letters compared without case
+// (the system's upper-case table, as the file system compares names), and names that differ
+// only in case, which a directory that is case-sensitive can hold, in the order of their units.
+bool comes_before(const std::wstring& a, const std::wstring& b) {
+  const int length_a = static_cast<int>(std::min<std::size_t>(a.size(), INT_MAX));
+  const int length_b = static_cast<int>(std::min<std::size_t>(b.size(), INT_MAX));
+  const int folded = CompareStringOrdinal(a.data(), length_a, b.data(), length_b, TRUE);
+  if (folded != CSTR_EQUAL) return folded == CSTR_LESS_THAN;
+  return a < b;
 }
 
 // The standard handle fetched anew, as the process's handles may be replaced while it runs.
@@ -133,6 +194,28 @@ Result<std::size_t, StreamError> write_output_handle(HANDLE handle, std::span<co
     return Failure{StreamError::platform(code, StreamErrorKind::BrokenPipe)};
   }
   return written;
+}
+
+// Whether `file` is a file on a disk that standard output or standard error writes to: the same
+// volume and the same file index. Only a file on a disk grows with what is written to it; a
+// console or the null device that the run reads and writes is no loop.
+bool is_written_by_the_run(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION input{};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &input)) {
+    return false;
+  }
+  for (const StandardStream stream : {StandardStream::Output, StandardStream::Error}) {
+    const auto handle = standard_handle(stream);
+    BY_HANDLE_FILE_INFORMATION written{};
+    if (handle && GetFileType(handle.value()) == FILE_TYPE_DISK &&
+        GetFileInformationByHandle(handle.value(), &written) &&
+        written.dwVolumeSerialNumber == input.dwVolumeSerialNumber &&
+        written.nFileIndexHigh == input.nFileIndexHigh &&
+        written.nFileIndexLow == input.nFileIndexLow) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The console calls on one console handle.
@@ -220,34 +303,77 @@ class Win32Platform final : public Platform {
     return kind.is_console(handle.value());
   }
 
+  // cmd and PowerShell pass a wildcard on as typed, and the C runtime's expansion of them is not
+  // linked in; the file calls match them as `dir` does.
+  std::vector<std::string> expand_wildcards(std::string_view pattern) override {
+    const std::size_t last_part = last_part_begins(pattern);
+    if (pattern.find_first_of("*?", last_part) == std::string_view::npos) return {};
+    auto path = win32_path(pattern);
+    if (!path) return {};
+    WIN32_FIND_DATAW found{};
+    // A pattern that matches nothing, or whose directory cannot be listed, is left to open_file,
+    // which names what is wrong.
+    HANDLE search = FindFirstFileExW(path.value().c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) return {};
+    std::vector<std::wstring> names;
+    do {
+      const std::wstring_view name(found.cFileName);
+      if (name != L"." && name != L"..") names.emplace_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end(), comes_before);
+    std::vector<std::string> matches;
+    matches.reserve(names.size());
+    for (const std::wstring& name : names) {
+      matches.push_back(std::string(pattern.substr(0, last_part)) + utf8_text(name));
+    }
+    return matches;
+  }
+
   Result<FileHandle, StreamError> open_file(std::string_view name) override {
-    auto wide = wide_text(name);
-    if (!wide) return Failure{wide.error()};
+    auto path = win32_path(name);
+    if (!path) return Failure{path.error()};
     // Others may go on reading, writing, renaming or deleting the file while it is checked, as
     // they may while a POSIX process reads it.
     HANDLE file = CreateFileW(
-        wide.value().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        path.value().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Failure{last_platform_error()};
+    if (is_written_by_the_run(file)) {
+      CloseHandle(file);
+      return Failure{StreamError::fixed(FixedError::InputIsOutput)};
+    }
+    OpenFile opened{file, nullptr};
+    // A console (`CON`) is read by the console rules, as standard input at a console is:
+    // ReadFile would give the bytes in the console's code page.
+    DWORD mode = 0;
+    if (GetConsoleMode(file, &mode)) opened.console = std::make_unique<ConsoleInputState>();
     // The handle a caller holds is a slot of this table, so no handle travels as an integer.
-    auto slot = std::find(open_files_.begin(), open_files_.end(), nullptr);
-    if (slot == open_files_.end()) slot = open_files_.insert(slot, nullptr);
-    *slot = file;
+    auto slot = std::find_if(open_files_.begin(), open_files_.end(),
+                             [](const OpenFile& taken) { return taken.handle == nullptr; });
+    if (slot == open_files_.end()) slot = open_files_.insert(slot, OpenFile{});
+    *slot = std::move(opened);
     return FileHandle{slot - open_files_.begin()};
   }
 
   Result<std::size_t, StreamError> read_file(FileHandle file, std::span<char> buffer) override {
+    OpenFile& opened = open_file_slot(file);
+    if (opened.console) {
+      HandleConsole console(opened.handle);
+      return read_console_input(console, *opened.console, buffer);
+    }
     DWORD read = 0;
-    if (!ReadFile(open_file_handle(file), buffer.data(), transfer_size(buffer.size()), &read,
-                  nullptr)) {
+    if (!ReadFile(opened.handle, buffer.data(), transfer_size(buffer.size()), &read, nullptr)) {
       return Failure{last_platform_error()};
     }
     return std::size_t{read};
   }
 
   void close_file(FileHandle file) override {
-    CloseHandle(open_file_handle(file));
-    open_files_[static_cast<std::size_t>(file.value)] = nullptr;
+    OpenFile& opened = open_file_slot(file);
+    CloseHandle(opened.handle);
+    opened = OpenFile{};
   }
 
   std::string error_message(std::int32_t code) const override {
@@ -266,14 +392,20 @@ class Win32Platform final : public Platform {
   }
 
  private:
-  HANDLE open_file_handle(FileHandle file) const {
+  // A file that open_file opened, and what the console rules hold over when it is a console.
+  struct OpenFile {
+    HANDLE handle = nullptr;
+    std::unique_ptr<ConsoleInputState> console;
+  };
+
+  OpenFile& open_file_slot(FileHandle file) {
     return open_files_[static_cast<std::size_t>(file.value)];
   }
 
   // The only state kept between calls: whether each stream's handle is a console, what the
   // console rules hold over for each stream, and the files open_file opened (a closed one's slot
-  // is null until a later file takes it).
-  std::vector<HANDLE> open_files_;
+  // is empty until a later file takes it).
+  std::vector<OpenFile> open_files_;
   HandleKind input_kind_;
   HandleKind output_kind_;
   HandleKind error_kind_;
@@ -287,17 +419,7 @@ class Win32Platform final : public Platform {
 std::vector<std::string> utf8_arguments(std::span<wchar_t* const> arguments) {
   std::vector<std::string> result;
   result.reserve(arguments.size());
-  for (const wchar_t* argument : arguments) {
-    const int units = static_cast<int>(std::wcslen(argument));
-    std::string& text = result.emplace_back();
-    if (units == 0) continue;
-    // Without WC_ERR_INVALID_CHARS a lone surrogate, which a Windows name may hold, becomes
-    // U+FFFD: such a name can be shown, and is looked for as shown.
-    const int size = WideCharToMultiByte(CP_UTF8, 0, argument, units, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) continue;
-    text.resize(static_cast<std::size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, argument, units, text.data(), size, nullptr, nullptr);
-  }
+  for (const wchar_t* argument : arguments) result.push_back(utf8_text(argument));
   return result;
 }
 

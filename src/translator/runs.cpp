@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "translator/notices.h"
 
@@ -37,29 +39,31 @@ LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::str
   streams::Platform& platform = streams.platform();
   bool refused = false;
   bool unreadable = false;
-  for (const std::string_view name : names) {
-    LoopEnd end = LoopEnd::InputEnded;
-    if (name == "-") {
-      end = run_line_loop(streams, streams.input(), checking, std::nullopt);
-    } else {
-      auto file = platform.open_file(name);
-      if (!file) {
-        if (!report_unreadable_file(streams.error(), name, file.error())) {
-          return LoopEnd::NoticeFailed;
-        }
-        unreadable = true;
-        continue;
+  // How the check of the file `name` ended: InputUnreadable when it could not be opened, which
+  // has been reported.
+  const auto check_file = [&](std::string_view name) {
+    auto file = platform.open_file(name);
+    if (!file) {
+      if (!report_unreadable_file(streams.error(), name, file.error())) {
+        return LoopEnd::NoticeFailed;
       }
-      {
-        streams::InputReader reader(platform, file.value());
-        end = run_line_loop(streams, reader, checking, name);
-      }
-      platform.close_file(file.value());
+      return LoopEnd::InputUnreadable;
     }
+    LoopEnd end = LoopEnd::InputEnded;
+    {
+      streams::InputReader reader(platform, file.value());
+      end = run_line_loop(streams, reader, checking, name);
+    }
+    platform.close_file(file.value());
+    return end;
+  };
+  // Folds the end of one input into the run's; false when the run must stop at once.
+  const auto fold = [&](LoopEnd end) {
     switch (end) {
       case LoopEnd::NoticeFailed:
-        return end;
+        return false;
       case LoopEnd::ReadFailed:
+      case LoopEnd::InputUnreadable:
         unreadable = true;
         break;
       case LoopEnd::LinesRefused:
@@ -67,6 +71,25 @@ LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::str
         break;
       default:
         break;
+    }
+    return true;
+  };
+  for (const std::string_view name : names) {
+    if (name == "-") {
+      if (!fold(run_line_loop(streams, streams.input(), checking, std::nullopt))) {
+        return LoopEnd::NoticeFailed;
+      }
+      continue;
+    }
+    // Where the shell passes wildcards on (Windows), the files they match, in order; a pattern
+    // that matches nothing is a name like any other, which then cannot be opened.
+    const std::vector<std::string> matches = platform.expand_wildcards(name);
+    if (matches.empty()) {
+      if (!fold(check_file(name))) return LoopEnd::NoticeFailed;
+      continue;
+    }
+    for (const std::string& match : matches) {
+      if (!fold(check_file(match))) return LoopEnd::NoticeFailed;
     }
   }
   if (unreadable) return LoopEnd::InputUnreadable;

@@ -24,10 +24,12 @@ LoopEnd run_filter(streams::StandardStreams& streams, const LoopOptions& options
 
 /// Checks each input of `names` in turn, in that order (standard input for "-", and for no name
 /// at all), as run_line_loop checks with check_only. Lines are counted in each input from 1, and
-/// the notices about a named file name it (translator/notices.h). A file that cannot be opened or
-/// read gets one notice, and checking goes on with the next. Ends with InputUnreadable when an
-/// input could not be opened or read, else LinesRefused when a line was refused, else
-/// InputEnded; with NoticeFailed at once when a notice could not be written.
+/// the notices about a named file name it (translator/notices.h). A name whose wildcards the
+/// platform expands (Platform::expand_wildcards) stands for the files they match, in the order
+/// given. A file that cannot be opened or read gets one notice, and checking goes on with the
+/// next. Ends with InputUnreadable when an input could not be opened or read, else LinesRefused
+/// when a line was refused, else InputEnded; with NoticeFailed at once when a notice could not
+/// be written.
 LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::string_view> names,
                      const LoopOptions& options);
 

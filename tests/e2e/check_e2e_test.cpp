@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,27 @@ RunResult run_in(const InputFiles& files, const std::vector<std::string>& argume
 }
 
 const std::string kNotice = "kestrilon: skipping unparseable line: ";
+
+// The command that runs the program under test with `arguments` through the platform's own shell,
+// which makes the redirections in them and expands their wildcards (sh) or passes them on (cmd):
+// the program as a user starts it. Empty when the Windows program's own path is not known.
+std::vector<std::string> through_shell(const std::string& arguments) {
+  const std::vector<std::string> program = command_under_test();
+  if (on_windows()) {
+    const char* windows_program = std::getenv("KESTRILON_WINDOWS_PROGRAM");
+    if (windows_program == nullptr) return {};
+    return {program.front(), "cmd", "/c", std::string(windows_program) + " " + arguments};
+  }
+  std::vector<std::string> command = {"/bin/sh", "-c", "\"$@\" " + arguments, "sh"};
+  command.insert(command.end(), program.begin(), program.end());
+  return command;
+}
+
+// The contents of the file `name` in the files' directory.
+std::string contents(const InputFiles& files, const std::string& name) {
+  std::ifstream file(files.path() / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 // Lines are counted in each file from 1, every line read counted, and the notices of a named file
 // name it as it was given, FILE:LINE:COLUMN: as compilers write them; a file that cannot be
@@ -159,6 +182,197 @@ TEST(CheckFiles, StandardInputUnreadWhenFilesAreNamed) {
     const RunResult result = run_with_input("{\"a\":\n", options);
     EXPECT_TRUE(exited_with(result, 1)) << stream_kind_name(kind);
     EXPECT_TRUE(same_bytes(result.err, "a.jsonl:1:4: trailing comma\n")) << stream_kind_name(kind);
+  }
+}
+
+// A file that --check opens never takes the place of a closed standard stream: with standard
+// error closed the notices vanish, as a closed error stream's do, and the status still tells a
+// refused line (1) from a file that could not be read (2). (On POSIX, open() would hand out
+// descriptor 2, and every notice would go into the file being checked, and fail.)
+TEST(CheckFiles, ClosedStandardStreamsLeaveTheStatus) {
+  InputFiles files;
+  files.write("bad.jsonl", "[1,]\n{\"a\":\n");
+  files.write("good.jsonl", "{\"a\":1}\n");
+  struct Row {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Row rows[] = {
+      {{"--check", "bad.jsonl"}, 1},
+      {{"--check", "good.jsonl", "bad.jsonl", "good.jsonl"}, 1},
+      {{"--check", "good.jsonl"}, 0},
+      {{"--check", "missing.jsonl", "bad.jsonl"}, 2},
+      {{"--check", "bad.jsonl", "missing.jsonl"}, 2},
+  };
+  for (const Row& row : rows) {
+    const std::string shown = testing::PrintToString(row.arguments);
+    std::vector<RunOptions> runs;
+    if (on_windows()) {
+      // Closed handles only a Windows parent can give.
+      for (const char* input : {"inherit", "closed"}) {
+        RunOptions options;
+        options.command = windows_launch(input, input, "closed");
+        if (options.command.empty()) GTEST_SKIP() << "KESTRILON_LAUNCH names no launcher";
+        runs.push_back(options);
+      }
+    } else {
+      RunOptions error_closed;
+      error_closed.command = command_under_test();
+      error_closed.stderr_kind = StreamKind::Closed;
+      runs.push_back(error_closed);
+      RunOptions all_closed = error_closed;
+      all_closed.stdin_kind = StreamKind::Closed;
+      all_closed.stdout_kind = StreamKind::Closed;
+      runs.push_back(all_closed);
+    }
+    for (RunOptions& options : runs) {
+      options.command.insert(options.command.end(), row.arguments.begin(), row.arguments.end());
+      options.working_directory = files.path().string();
+      const RunResult result = run_process(options);
+      EXPECT_TRUE(exited_with(result, row.status)) << shown << " " << options.command[1];
+      EXPECT_TRUE(same_bytes(result.out, "")) << shown;
+    }
+  }
+}
+
+// A file that standard error or standard output writes to is not read, or the run would read its
+// own notices for as long as it writes them: the second `--check caps/* 2> caps/notices.txt`
+// would never end. It is refused with one notice, status 2, and the other files are checked.
+TEST(CheckFiles, InputThatIsTheOutputIsRefused) {
+  InputFiles files;
+  files.make_directory("caps");
+  files.write("caps/a.jsonl", "[1,]\n");
+  files.write("good.jsonl", "{\"a\":1}\n");
+  const std::string refused = ": input file is also the output\n";
+  struct Row {
+    std::string command_line;
+    std::string prepared;  // the contents of caps/notices.txt before the run
+    int status;
+    std::string notices;  // the contents of caps/notices.txt after the run
+    std::string err;
+  };
+  const Row rows[] = {
+      {"--check caps/* 2> caps/notices.txt",
+       "",
+       2,
+       "caps/a.jsonl:1:4: trailing comma\nkestrilon: caps/notices.txt" + refused,
+       ""},
+      {"--check caps/notices.txt caps/a.jsonl 2>> caps/notices.txt",
+       "[1,]\n",
+       2,
+       "[1,]\nkestrilon: caps/notices.txt" + refused + "caps/a.jsonl:1:4: trailing comma\n",
+       ""},
+      {"--check good.jsonl caps/notices.txt > caps/notices.txt",
+       "[1,]\n",
+       2,
+       "",
+       "kestrilon: caps/notices.txt" + refused},
+      {"--check good.jsonl caps/a.jsonl 2> caps/notices.txt",
+       "",
+       1,
+       "caps/a.jsonl:1:4: trailing comma\n",
+       ""},
+  };
+  for (const Row& row : rows) {
+    // The notices file is there before the run starts, as for a second run of the same command.
+    files.write("caps/notices.txt", row.prepared);
+    RunOptions options;
+    options.command = through_shell(row.command_line);
+    if (options.command.empty()) GTEST_SKIP() << "KESTRILON_WINDOWS_PROGRAM is not set";
+    options.working_directory = files.path().string();
+    options.stdin_kind = StreamKind::DevNull;
+    // A run that reads its own notices ends at this size instead of filling the disk.
+    options.file_size_limit = 1 << 20;
+    const RunResult result = run_process(options);
+    EXPECT_TRUE(exited_with(result, row.status)) << row.command_line;
+    EXPECT_TRUE(same_bytes(contents(files, "caps/notices.txt"), row.notices)) << row.command_line;
+    EXPECT_TRUE(same_bytes(result.err, row.err)) << row.command_line;
+  }
+}
+
+// cmd and PowerShell pass wildcards on as typed, so on Windows the program expands `*` and `?` in
+// the last part of a FILE operand itself: the files in the order `dir` lists them (letters
+// compared without case), each named with the directory part as given. A pattern that matches
+// nothing stays a name, which cannot be opened. A POSIX shell has expanded them before the
+// program starts, so there a `*` is part of a name.
+TEST(CheckFiles, WildcardsExpandedOnWindows) {
+  InputFiles files;
+  files.write("B.jsonl", "[1,]\n");
+  files.write("a.jsonl", "{\"a\":\n");
+  files.write("c.jsonl", "1\n");
+  files.write("\xc3\xbc.jsonl", "{,}\n");
+  files.write("d.txt", "[1,]\n");
+  files.make_directory("sub");
+  files.write("sub/x1.jsonl", "[}\n");
+  const std::string a = "a.jsonl:1:5: EOF while parsing a value\n";
+  const std::string b = "B.jsonl:1:4: trailing comma\n";
+  const std::string u = "\xc3\xbc.jsonl:1:2: key must be a string\n";
+  const std::string x = "x1.jsonl:1:2: expected value\n";
+  const std::string no_match = os_error(2, "No such file or directory", 2, "File not found.");
+  struct Row {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    std::string err_posix;
+  };
+  const Row rows[] = {
+      {{"--check", "*.jsonl"}, 1, a + b + u, "kestrilon: *.jsonl: " + no_match + "\n"},
+      {{"--check", "?.jsonl", "d.txt"}, 1, a + b + u + "d.txt:1:4: trailing comma\n", ""},
+      {{"--check", "sub/*"}, 1, "sub/" + x, ""},
+      {{"--check", "sub\\x?.jsonl"}, 1, "sub\\" + x, ""},
+      {{"--check", "*.none", "c.jsonl"},
+       2,
+       "kestrilon: *.none: " + os_error(2, "", 123, "Invalid name.") + "\n",
+       "kestrilon: *.none: " + no_match + "\n"},
+  };
+  for (const Row& row : rows) {
+    if (!on_windows() && row.err_posix.empty()) continue;
+    const RunResult result = run_in(files, row.arguments);
+    const std::string shown = testing::PrintToString(row.arguments);
+    EXPECT_TRUE(exited_with(result, on_windows() ? row.status : 2)) << shown;
+    EXPECT_TRUE(same_bytes(result.err, on_windows() ? row.err : row.err_posix)) << shown;
+  }
+  if (!on_windows()) return;
+  // As typed at cmd.exe.
+  RunOptions options;
+  options.command = through_shell("--check *.jsonl");
+  if (options.command.empty()) GTEST_SKIP() << "KESTRILON_WINDOWS_PROGRAM is not set";
+  options.working_directory = files.path().string();
+  options.stdin_kind = StreamKind::DevNull;
+  const RunResult result = run_process(options);
+  EXPECT_TRUE(exited_with(result, 1));
+  EXPECT_TRUE(same_bytes(result.err, a + b + u));
+}
+
+// A file whose path is longer than 260 characters, named relative, absolute, or by a pattern.
+// Wine takes long paths without the `\\?\` prefix too, so under wine this shows that the names
+// reach the file, not that they would fail without it.
+TEST(CheckFiles, LongPaths) {
+  InputFiles files;
+  const std::string part(60, 'd');
+  std::string directory = "long";
+  for (int i = 0; i < 6; ++i) directory += "/" + part;
+  std::filesystem::create_directories(files.path() / directory);
+  files.write(directory + "/f.jsonl", "[1,]\n");
+  std::string absolute = files.path().string() + "/" + directory + "/f.jsonl";
+  // Under wine the Unix root is the drive Z:.
+  std::string windows_absolute = "Z:" + absolute;
+  std::replace(windows_absolute.begin(), windows_absolute.end(), '/', '\\');
+  std::string dotted = files.path().string() + "/long/../" + directory + "/./f.jsonl";
+  if (on_windows()) dotted = "Z:" + dotted;
+  std::vector<std::string> names = {directory + "/f.jsonl", dotted};
+  if (on_windows()) {
+    names.push_back(windows_absolute);
+    names.push_back(directory + "/*.jsonl");
+  } else {
+    names.push_back(absolute);
+  }
+  for (const std::string& name : names) {
+    const RunResult result = run_in(files, {"--check", name});
+    std::string shown = name;
+    if (name.find('*') != std::string::npos) shown = directory + "/f.jsonl";
+    EXPECT_TRUE(exited_with(result, 1)) << name;
+    EXPECT_TRUE(same_bytes(result.err, shown + ":1:4: trailing comma\n")) << name;
   }
 }
 

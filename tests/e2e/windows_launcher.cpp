@@ -1,7 +1,7 @@
 // Starts a Windows program with chosen standard handles, for the end-to-end tests of the Windows
 // build: handles such as NULL, INVALID_HANDLE_VALUE, a closed handle or a file opened the wrong
 // way round can only be given to a process by its Windows parent.
-//   kestrilon_e2e_launcher.exe PROGRAM INPUT OUTPUT ERROR
+//   kestrilon_e2e_launcher.exe PROGRAM INPUT OUTPUT ERROR [ARGUMENT...]
 // Each of INPUT, OUTPUT and ERROR is one of
 //   inherit     the launcher's own handle of that stream
 //   null        NULL
@@ -10,7 +10,8 @@
 //   read-only   a new empty file opened for reading only
 //   write-only  a new empty file opened for writing only
 //   directory   the current directory
-// The launcher waits for the program and exits with its exit status; 120 to 123 are its own
+// The ARGUMENTs go to the program, each in double quotes (none may hold one, or end in a
+// backslash). The launcher waits for the program and exits with its exit status; 120 to 123 are its own
 // failures (usage, a handle that cannot be made, a program that cannot be started).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -97,8 +98,8 @@ bool make_handle(const char* requested, DWORD which, HANDLE& handle) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s PROGRAM INPUT OUTPUT ERROR\n", argv[0]);
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s PROGRAM INPUT OUTPUT ERROR [ARGUMENT...]\n", argv[0]);
     return kUsage;
   }
   STARTUPINFOA startup{};
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
   }
 
   std::string command_line = std::string("\"") + argv[1] + "\"";
+  for (int n = 5; n < argc; ++n) command_line += std::string(" \"") + argv[n] + "\"";
   PROCESS_INFORMATION process{};
   if (!CreateProcessA(argv[1], command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {

@@ -73,6 +73,9 @@ class ForwardingPlatform : public Platform {
   }
   std::string error_message(std::int32_t code) const override { return inner_.error_message(code); }
   bool is_terminal(StandardStream stream) override { return inner_.is_terminal(stream); }
+  std::vector<std::string> expand_wildcards(std::string_view pattern) override {
+    return inner_.expand_wildcards(pattern);
+  }
   Result<streams::FileHandle, StreamError> open_file(std::string_view name) override {
     return inner_.open_file(name);
   }

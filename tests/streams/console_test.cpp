@@ -193,6 +193,7 @@ class ConsolePlatform final : public Platform {
   Result<Done, StreamError> wait_until_ready(StandardStream) override { return Done{}; }
   std::string error_message(std::int32_t) const override { return "?"; }
   bool is_terminal(StandardStream) override { return true; }
+  std::vector<std::string> expand_wildcards(std::string_view) override { return {}; }
   Result<FileHandle, StreamError> open_file(std::string_view) override {
     return Failure{StreamError::platform(2, StreamErrorKind::Other)};
   }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,16 @@ void FakePlatform::add_file_read_error(std::string_view name, StreamError error)
 
 void FakePlatform::fail_open(std::string_view name, StreamError error) {
   files_[std::string(name)].open_error = error;
+}
+
+void FakePlatform::set_wildcard_matches(std::string_view pattern, std::vector<std::string> names) {
+  wildcard_matches_[std::string(pattern)] = std::move(names);
+}
+
+std::vector<std::string> FakePlatform::expand_wildcards(std::string_view pattern) {
+  const auto found = wildcard_matches_.find(pattern);
+  if (found == wildcard_matches_.end()) return {};
+  return found->second;
 }
 
 std::size_t FakePlatform::files_open() const {

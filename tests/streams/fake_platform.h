@@ -66,6 +66,9 @@ class FakePlatform final : public Platform {
   void add_file_read_error(std::string_view name, StreamError error);
   /// Makes opening `name` fail with `error`.
   void fail_open(std::string_view name, StreamError error);
+  /// Makes expand_wildcards(`pattern`) give `names`, as a platform whose shell passes wildcards on
+  /// would; every other pattern gives none.
+  void set_wildcard_matches(std::string_view pattern, std::vector<std::string> names);
   /// The name of every open_file call so far, in order.
   const std::vector<std::string>& opened() const { return opened_; }
   /// How many of the files opened have not been closed.
@@ -105,6 +108,7 @@ class FakePlatform final : public Platform {
   Result<Done, StreamError> wait_until_ready(StandardStream stream) override;
   std::string error_message(std::int32_t code) const override;
   bool is_terminal(StandardStream stream) override;
+  std::vector<std::string> expand_wildcards(std::string_view pattern) override;
   Result<FileHandle, StreamError> open_file(std::string_view name) override;
   Result<std::size_t, StreamError> read_file(FileHandle file, std::span<char> buffer) override;
   void close_file(FileHandle file) override;
@@ -151,6 +155,7 @@ class FakePlatform final : public Platform {
 
   Script script_;
   std::map<std::string, File, std::less<>> files_;
+  std::map<std::string, std::vector<std::string>, std::less<>> wildcard_matches_;
   std::vector<OpenFile> open_files_;
   std::vector<std::string> opened_;
   bool terminal_[3] = {false, false, false};

@@ -28,6 +28,7 @@ TEST(StreamError, FixedMessagesAndKinds) {
       {FixedError::WriteZero, "failed to write whole buffer", StreamErrorKind::WriteZero},
       {FixedError::WriteZeroBuffered, "failed to write the buffered data",
        StreamErrorKind::WriteZero},
+      {FixedError::InputIsOutput, "input file is also the output", StreamErrorKind::Other},
   };
   static_assert(std::size(rows) == kFixedErrorCount);
   FakePlatform platform;

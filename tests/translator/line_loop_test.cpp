@@ -356,6 +356,32 @@ TEST(CheckInputs, EachInputFailsOnItsOwn) {
        0,
        "",
        {}},
+      {"a file that the run writes to is refused, and the next one checked",
+       [](FakePlatform& p) {
+         p.fail_open("caps/notices.txt",
+                     streams::StreamError::fixed(streams::FixedError::InputIsOutput));
+         p.add_file("caps/a", "[\n");
+       },
+       {"caps/notices.txt", "caps/a"},
+       LoopEnd::InputUnreadable,
+       2,
+       "kestrilon: caps/notices.txt: input file is also the output\n"
+       "caps/a:1:1: EOF while parsing a list\n",
+       {"caps/notices.txt", "caps/a"}},
+      {"a pattern stands for the files it matches, in the order the platform gives them; one "
+       "that matches nothing is a name",
+       [](FakePlatform& p) {
+         p.set_wildcard_matches("d\\*.jsonl", {"d\\b.jsonl", "d\\A.jsonl"});
+         p.add_file("d\\b.jsonl", "[\n");
+         p.add_file("d\\A.jsonl", "1\n");
+         p.add_file("c", "{\n");
+       },
+       {"d\\*.jsonl", "c", "*.txt"},
+       LoopEnd::InputUnreadable,
+       2,
+       "d\\b.jsonl:1:1: EOF while parsing a list\nc:1:1: EOF while parsing an object\n"
+       "kestrilon: *.txt: fake error 2 (os error 2)\n",
+       {"d\\b.jsonl", "d\\A.jsonl", "c", "*.txt"}},
       {"a failed notice stops before the next input",
        [](FakePlatform& p) {
          p.add_file("a", "[\n");

@@ -3,7 +3,7 @@
 # non-ASCII text must come back as the same characters through the console's UTF-16 calls, with
 # the output code page left as the console has it. Ends the program with Ctrl-C. Then checks a
 # file with a non-ASCII name at the console, and runs the filter with that name, which it ignores
-# and says so. Then TYPIST.exe,
+# and says so; then checks CON, the console named as a file. Then TYPIST.exe,
 # in the same kind of console, runs the Ctrl-Z cases against the program: it writes their keys as
 # console input records, which end a read at Ctrl-Z as on Windows (a Ctrl-Z typed through the
 # terminal does not reach wine's console as one), and compares what the program wrote.
@@ -97,6 +97,31 @@ wait_for_line "kestrilon: reading standard input; ignoring '$name' (to filter a 
 pane send-keys -t files C-c
 wait_for_end "filter ended with status"
 echo "console file names and the hint passed"
+
+# A console named as a file (CON) is read by the console rules, as standard input at a console
+# is: what is typed comes as UTF-16, not as bytes in the console's code page (437 here, where ü is
+# one byte that is not UTF-8). Keys typed before the first read are lost, so the line is typed
+# until its notice shows.
+session=named
+pane new-session -d -x 150 -y 40 -s named \
+  "wine '$program' --check CON; echo \"check of CON ended with status \$?\"; sleep 600"
+for attempt in $(seq 20); do
+  pane send-keys -t named -l '["ü",]'
+  pane send-keys -t named Enter
+  for _ in $(seq 15); do
+    if screen | grep -qE '^CON:[0-9]+:7: trailing comma$'; then break 2; fi
+    sleep 0.2
+  done
+  if [[ $attempt -eq 20 ]]; then wait_for_line "CON:1:7: trailing comma"; fi
+done
+if screen | grep -q 'stream did not contain valid UTF-8'; then
+  echo "CON was read in the console's code page" >&2
+  screen >&2
+  exit 1
+fi
+pane send-keys -t named C-c
+wait_for_end "check of CON ended with status"
+echo "console named as a file passed"
 
 # The Ctrl-Z cases, each run to its end; a case that does not end is stopped after 15 seconds.
 session=typist

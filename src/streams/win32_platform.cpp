@@ -90,9 +90,9 @@ constexpr std::size_t kShortPathLimit = MAX_PATH - 12;
 
 // `name` (UTF-8, as the user gave it) as the UTF-16 path that the file calls take. A name too long
 // for them becomes the full path with the `\\?\` prefix (`\\?\UNC\` for a share), which takes
-// paths of up to 32767 units whether long paths are enabled or not; the prefix turns off the calls' own reading of the path, so GetFullPathNameW does that
-// first (`/` to `\`, `.` and `..`). A shorter name, a device (`CON`, `NUL`) among them, passes
-// as given.
+// paths of up to 32767 units whether long paths are enabled or not; the prefix turns off the calls'
+// own reading of the path, so GetFullPathNameW does that first (`/` to `\`, `.` and `..`). A
+// shorter name, a device (`CON`, `NUL`) among them, passes as given.
 Result<std::wstring, StreamError> win32_path(std::string_view name) {
   auto wide = wide_text(name);
   if (!wide) return Failure{wide.error()};

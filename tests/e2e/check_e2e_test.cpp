@@ -252,26 +252,14 @@ TEST(CheckFiles, InputThatIsTheOutputIsRefused) {
     std::string err;
   };
   const Row rows[] = {
-      {"--check caps/* 2> caps/notices.txt",
-       "",
-       2,
-       "caps/a.jsonl:1:4: trailing comma\nkestrilon: caps/notices.txt" + refused,
-       ""},
-      {"--check caps/notices.txt caps/a.jsonl 2>> caps/notices.txt",
-       "[1,]\n",
-       2,
-       "[1,]\nkestrilon: caps/notices.txt" + refused + "caps/a.jsonl:1:4: trailing comma\n",
-       ""},
-      {"--check good.jsonl caps/notices.txt > caps/notices.txt",
-       "[1,]\n",
-       2,
-       "",
+      {"--check caps/* 2> caps/notices.txt", "", 2,
+       "caps/a.jsonl:1:4: trailing comma\nkestrilon: caps/notices.txt" + refused, ""},
+      {"--check caps/notices.txt caps/a.jsonl 2>> caps/notices.txt", "[1,]\n", 2,
+       "[1,]\nkestrilon: caps/notices.txt" + refused + "caps/a.jsonl:1:4: trailing comma\n", ""},
+      {"--check good.jsonl caps/notices.txt > caps/notices.txt", "[1,]\n", 2, "",
        "kestrilon: caps/notices.txt" + refused},
-      {"--check good.jsonl caps/a.jsonl 2> caps/notices.txt",
-       "",
-       1,
-       "caps/a.jsonl:1:4: trailing comma\n",
-       ""},
+      {"--check good.jsonl caps/a.jsonl 2> caps/notices.txt", "", 1,
+       "caps/a.jsonl:1:4: trailing comma\n", ""},
   };
   for (const Row& row : rows) {
     // The notices file is there before the run starts, as for a second run of the same command.

@@ -11,8 +11,8 @@
 //   write-only  a new empty file opened for writing only
 //   directory   the current directory
 // The ARGUMENTs go to the program, each in double quotes (none may hold one, or end in a
-// backslash). The launcher waits for the program and exits with its exit status; 120 to 123 are its own
-// failures (usage, a handle that cannot be made, a program that cannot be started).
+// backslash). The launcher waits for the program and exits with its exit status; 120 to 123 are its
+// own failures (usage, a handle that cannot be made, a program that cannot be started).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif

@@ -303,8 +303,8 @@ class Win32Platform final : public Platform {
     return kind.is_console(handle.value());
   }
 
-  // cmd and PowerShell pass a wildcard on as typed, and the C runtime's expansion of them is not
-  // linked in; the file calls match them as `dir` does.
+  // cmd and PowerShell pass a wildcard on as typed, and the program's start-up expands none; the
+  // file calls match them as `dir` does (which takes a file's 8.3 name into account too).
   std::vector<std::string> expand_wildcards(std::string_view pattern) override {
     const std::size_t last_part = last_part_begins(pattern);
     if (pattern.find_first_of("*?", last_part) == std::string_view::npos) return {};

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "json/reader.h"
+#include "reference/parse_json.h"
 #include "translator/record_reader.h"
 
 namespace {

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "json/reader.h"
+#include "reference/parse_json.h"
+#include "reference/value_records.h"
 #include "streams/process.h"
 #include "translator/line_loop.h"
 #include "translator/record_reader.h"
-#include "value_records.h"
 
 namespace {
 
@@ -181,7 +181,7 @@ Expected expected_run(std::string_view input) {
     if (text.empty()) continue;
     const auto value = kestrilon::json::parse_json(text);
     if (!value) {
-      expected.err += notice + value.error().to_text() + "\n";
+      expected.err += notice + kestrilon::json::parse_error_text(text, value.error()) + "\n";
       continue;
     }
     const auto envelope = kestrilon::translator::testing::event_envelope(value.value());

@@ -13,13 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "compact_json.h"
 #include "json/grammar.h"
 #include "json/padded_text.h"
-#include "json/reader.h"
 #include "recording_handler.h"
+#include "reference/compact_json.h"
+#include "reference/padded_copy.h"
+#include "reference/parse_json.h"
+#include "reference/value_records.h"
 #include "translator/record_reader.h"
-#include "value_records.h"
 
 namespace {
 
@@ -31,21 +32,9 @@ void require(bool condition, const char* what) {
   std::abort();
 }
 
-// The error must point into the text: its line exists and its column stays on that line, and
-// the offset they stand for lies between 0 and the text's length.
+// The error must point at a byte of the text, or at 0 for an empty text.
 void check_position(std::string_view text, const ParseError& error) {
-  require(error.line >= 1, "line below 1");
-  std::size_t line_start = 0;
-  for (std::uint64_t line = 1; line < error.line; ++line) {
-    const std::size_t feed = text.find('\n', line_start);
-    require(feed != std::string_view::npos, "line beyond the text");
-    line_start = feed + 1;
-  }
-  require(error.column <= text.size() - line_start, "column beyond the text");
-  const std::string_view reported = text.substr(line_start, error.column);
-  // The column counts bytes on the reported line: up to the offset no further line feed comes,
-  // save the reported byte itself when that is the line feed.
-  require(reported.find('\n') == std::string_view::npos, "column crosses a line feed");
+  require(error.offset < text.size() || error.offset == 0, "offset beyond the text");
 }
 
 template <kestrilon::json::testing::StringKeeping kKeeping>

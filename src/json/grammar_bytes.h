@@ -10,11 +10,6 @@ inline bool is_whitespace(char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-// Whitespace that does not end a line.
-inline bool is_blank(char c) {
-  return c == ' ' || c == '\r' || c == '\t';
-}
-
 // The value of a byte as a hexadecimal digit, or -1.
 constexpr int hex_digit_value(int c) {
   return c >= '0' && c <= '9'   ? c - '0'

@@ -1,15 +1,10 @@
 // The contract of the JSON reader's one grammar: what it reports to a handler, how it refuses a
 // text, and its entry point. The grammar decides what is accepted, and for every refusal the
-// failure code and where it is reported; it builds nothing itself but hands what it reads to a
-// handler chosen at compile time. parse_json uses a handler that builds values; a reader that needs
-// only a few members can use one that keeps just those and lets the rest pass without allocating.
-// This header only declares: json/grammar_impl.h holds the rules, and json/grammar.h, which a
-// reader includes, brings both.
-//
-// Reported positions follow two conventions. A failure "at a byte" is reported at that byte's
-// offset plus one, i.e. counting the byte; a failure "at the end" is reported at the text's length.
-// So the column of a notice is the 1-based position of the offending byte, or of the last byte when
-// the text ends too early.
+// failure code and the byte at fault (json/parse_error.h); it builds nothing itself but hands what
+// it reads to a handler chosen at compile time, so that a reader that needs only a few members can
+// use one that keeps just those and lets the rest pass without allocating. This header only
+// declares: json/grammar_impl.h holds the rules, and json/grammar.h, which a reader includes,
+// brings both.
 #pragma once
 
 #include <concepts>
@@ -22,20 +17,12 @@
 
 #include "json/padded_text.h"
 #include "json/parse_error.h"
-#include "json/value.h"
 
 namespace kestrilon::json {
 
-/// Where reading stopped and why: the failure and the position it is reported at, with the raw
-/// line feeds that the grammar passed on its way there.
-struct ReadFailure {
-  ParseErrorCode code;
-  TextPosition position;
-};
-
-/// One accepted numeral. The grammar settles only whether it is accepted; its kind and value are
-/// worked out from its text when a handler asks (to_json_number), so that a reader that does not
-/// keep numbers pays nothing for them.
+/// One accepted numeral. The grammar settles only whether it is accepted; a handler that keeps
+/// numbers works out their kind and value from the text, so that a reader that does not keep them
+/// pays nothing for them.
 struct NumberToken {
   std::string_view numeral;  ///< The numeral's bytes in the text.
   bool negative;             ///< It begins with `-`.
@@ -43,12 +30,6 @@ struct NumberToken {
   /// Set when the exponent ran past 32 bits towards zero: the value is 0.0 or -0.0.
   bool zero;
 };
-
-/// The double that an accepted Double numeral stands for: its value correctly rounded to nearest.
-double numeral_double(const NumberToken& token);
-
-/// The JsonNumber of an accepted numeral.
-JsonNumber to_json_number(const NumberToken& token);
 
 /// A sink that has a string decoded where it stands in a writable text: the decoded bytes are
 /// never more than the escaped ones, and each is written only over bytes already read. After the
@@ -140,14 +121,14 @@ struct DiscardingHandler {
 /// it to `handler`. Returns the first failure, or nothing when the text was accepted. Reads only
 /// bytes inside `text`, whatever they are.
 template <GrammarHandler Handler>
-std::optional<ReadFailure> read_json(std::string_view text, Handler& handler);
+std::optional<ParseError> read_json(std::string_view text, Handler& handler);
 
 /// The same for a writable text, in which a handler may have strings decoded in place.
 template <GrammarHandler Handler>
-std::optional<ReadFailure> read_json(std::span<char> text, Handler& handler);
+std::optional<ParseError> read_json(std::span<char> text, Handler& handler);
 
 /// The same for a padded writable text; its padding is overwritten.
 template <GrammarHandler Handler>
-std::optional<ReadFailure> read_json(PaddedText text, Handler& handler);
+std::optional<ParseError> read_json(PaddedText text, Handler& handler);
 
 }  // namespace kestrilon::json

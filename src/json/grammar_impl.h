@@ -30,21 +30,10 @@ inline constexpr std::int64_t kMaxExponentValue = 2147483647;
 // A padded text's padding holds its terminator and the rest of the block a scan finds it in.
 static_assert(kTextPadding >= 1 + kernels::kPaddedScanOverrun);
 
-// The raw line feeds passed so far, which only whitespace between tokens can hold: how many, and
-// where the line after the last of them begins. A failure's line and column come from them, so the
-// bytes decoded in place behind the read position never need to be looked at again.
-struct LineCount {
-  std::uint64_t line_feeds = 0;
-  const char* line_start = nullptr;  // nullptr before the first line feed
-};
-
-// A failure as the grammar meets it: its code, where it is reported, and where the bytes begin that
-// were read on the way there without a whitespace skip: the byte it was met at, or a \u group. Only
-// those may hold a raw line feed still to be counted, and none of them has been written over.
+// A failure as the grammar meets it: its code and the byte at fault (json/parse_error.h).
 struct Refusal {
   ParseErrorCode code;
   const char* at;
-  const char* read_from;
 };
 
 // Reads one text for read_json. The cursor is passed and returned by value so that it stays in a
@@ -64,7 +53,7 @@ class Grammar {
         end_(text.data() + text.size()),
         writable_(writable),
         handler_(handler),
-        refusal_{ParseErrorCode::EndInsideValue, end_, end_} {}
+        refusal_{ParseErrorCode::EndInsideValue, begin_} {}
   /// For a padded text, whose padding it overwrites.
   Grammar(PaddedText padded, Handler& handler)
       : Grammar({padded.text.data(), padded.text.size()}, handler, padded.text.data()) {
@@ -72,15 +61,14 @@ class Grammar {
     std::memset(padded.text.data() + padded.text.size(), 0, kTextPadding);
   }
 
-  std::optional<ReadFailure> read_text() {
+  std::optional<ParseError> read_text() {
     const char* p = read_value(begin_, kNestingBudget);
     if (p != nullptr) {
       p = skip_whitespace(p);
       if (p == end_) return std::nullopt;
       fail_at(ParseErrorCode::TextAfterValue, p);
     }
-    pass_line_feeds(refusal_.read_from, refusal_.at);
-    return ReadFailure{refusal_.code, position_at(refusal_.at)};
+    return ParseError{refusal_.code, offset_of(refusal_.at)};
   }
 
  private:
@@ -90,8 +78,8 @@ class Grammar {
   friend class Grammar;
 
   // A grammar that goes on reading the same text inside a container, with another handler.
-  Grammar(const char* begin, const char* end, char* writable, LineCount lines, Handler& handler)
-      : begin_(begin), end_(end), writable_(writable), lines_(lines), handler_(handler) {}
+  Grammar(const char* begin, const char* end, char* writable, Handler& handler)
+      : begin_(begin), end_(end), writable_(writable), handler_(handler) {}
 
   std::size_t offset_of(const char* byte) const { return static_cast<std::size_t>(byte - begin_); }
 
@@ -105,54 +93,22 @@ class Grammar {
     return kPadded ? kernels::find_non_digit_padded(p) : kernels::find_non_digit(p, end_);
   }
 
-  TextPosition position_at(const char* at) const {
-    const std::size_t line_start = lines_.line_start != nullptr ? offset_of(lines_.line_start) : 0;
-    return TextPosition{offset_of(at), lines_.line_feeds, line_start};
-  }
-
-  void pass_line_feed(const char* line_feed) {
-    ++lines_.line_feeds;
-    lines_.line_start = line_feed + 1;
-  }
-
-  void pass_line_feeds(const char* from, const char* to) {
-    for (; from != to; ++from) {
-      if (*from == '\n') pass_line_feed(from);
-    }
-  }
-
-  // Every raw line feed before the bytes read last was whitespace and has been counted; the byte a
-  // failure is met at may be one more, where a string, a literal, an escape or a number goes on.
+  // At the byte that breaks the grammar.
   const char* fail_at(Code code, const char* byte) {
-    refusal_ = Refusal{code, byte + 1, byte};
+    refusal_ = Refusal{code, byte};
     return nullptr;
   }
+  // Where the text ends too early: at its last byte, or for an empty text at its start.
   const char* fail_at_end(Code code) {
-    refusal_ = Refusal{code, end_, end_};
-    return nullptr;
-  }
-  // In a \u group, whose bytes are all consumed together.
-  const char* fail_in_group(Code code, const char* group, const char* at) {
-    refusal_ = Refusal{code, at, group};
+    refusal_ = Refusal{code, end_ == begin_ ? begin_ : end_ - 1};
     return nullptr;
   }
 
-  // Compact texts have no whitespace at all, so one comparison rules out most bytes. A line feed,
-  // which no input line holds, is counted out of line.
+  // Compact texts have no whitespace at all, so one comparison rules out most bytes.
   const char* skip_whitespace(const char* p) {
-    while (before_end(p) && static_cast<unsigned char>(*p) <= ' ') {
-      if (!grammar_bytes::is_blank(*p)) {
-        if (*p == '\n') return skip_whitespace_from_line_feed(p);
-        break;
-      }
+    while (before_end(p) && static_cast<unsigned char>(*p) <= ' ' &&
+           grammar_bytes::is_whitespace(*p)) {
       ++p;
-    }
-    return p;
-  }
-
-  [[gnu::noinline]] const char* skip_whitespace_from_line_feed(const char* p) {
-    for (; before_end(p) && grammar_bytes::is_whitespace(*p); ++p) {
-      if (*p == '\n') pass_line_feed(p);
     }
     return p;
   }
@@ -211,9 +167,8 @@ class Grammar {
   template <bool kObject>
   const char* skip_container(const char* p, int budget) {
     DiscardingHandler discarding;
-    Grammar<DiscardingHandler, kPadded> inner(begin_, end_, writable_, lines_, discarding);
+    Grammar<DiscardingHandler, kPadded> inner(begin_, end_, writable_, discarding);
     p = kObject ? inner.read_object(p, budget) : inner.read_array(p, budget);
-    lines_ = inner.lines_;
     if (p == nullptr) refusal_ = inner.refusal_;
     return p;
   }
@@ -329,10 +284,10 @@ class Grammar {
   // Four bytes after a `u`, consumed together whatever they are; a wrong one is reported at the
   // fourth. Stores the code unit in `unit`.
   const char* read_hex_group(const char* p, std::uint32_t& unit) {
-    if (end_ - p < 4) return fail_in_group(Code::EndInsideString, p, end_);
+    if (end_ - p < 4) return fail_at_end(Code::EndInsideString);
     const int combined = grammar_bytes::hex_group_value(p);
     p += 4;
-    if (combined < 0) return fail_in_group(Code::EscapeInvalid, p - 4, p);
+    if (combined < 0) return fail_at(Code::EscapeInvalid, p - 1);
     unit = static_cast<std::uint32_t>(combined);
     return p;
   }
@@ -561,7 +516,6 @@ class Grammar {
   const char* begin_;
   const char* end_;
   char* writable_ = nullptr;  // begin_, when the text may be written to
-  LineCount lines_;
   Handler& handler_;
   // Set by every failure before it is read; a grammar for a container leaves it unset until then.
   Refusal refusal_;
@@ -570,18 +524,18 @@ class Grammar {
 }  // namespace grammar_detail
 
 template <GrammarHandler Handler>
-std::optional<ReadFailure> read_json(std::string_view text, Handler& handler) {
+std::optional<ParseError> read_json(std::string_view text, Handler& handler) {
   return grammar_detail::Grammar<Handler>(text, handler).read_text();
 }
 
 template <GrammarHandler Handler>
-std::optional<ReadFailure> read_json(std::span<char> text, Handler& handler) {
+std::optional<ParseError> read_json(std::span<char> text, Handler& handler) {
   return grammar_detail::Grammar<Handler>({text.data(), text.size()}, handler, text.data())
       .read_text();
 }
 
 template <GrammarHandler Handler>
-std::optional<ReadFailure> read_json(PaddedText text, Handler& handler) {
+std::optional<ParseError> read_json(PaddedText text, Handler& handler) {
   return grammar_detail::Grammar<Handler, true>(text, handler).read_text();
 }
 

@@ -3,8 +3,6 @@
 
 #include <cstddef>
 #include <span>
-#include <string_view>
-#include <vector>
 
 namespace kestrilon::json {
 
@@ -17,21 +15,6 @@ inline constexpr std::size_t kTextPadding = 16;
 /// the same text read without padding.
 struct PaddedText {
   std::span<char> text;
-};
-
-/// A copy of a text in a block of its own, with exactly the padding after it, for a text that
-/// is not held in a line buffer.
-class PaddedCopy {
- public:
-  explicit PaddedCopy(std::string_view text)
-      : bytes_(text.size() + kTextPadding), size_(text.size()) {
-    text.copy(bytes_.data(), text.size());
-  }
-  PaddedText padded() { return {{bytes_.data(), size_}}; }
-
- private:
-  std::vector<char> bytes_;
-  std::size_t size_;
 };
 
 }  // namespace kestrilon::json

@@ -1,8 +1,5 @@
 #include "json/parse_error.h"
 
-#include <charconv>
-#include <cstring>
-
 namespace kestrilon::json {
 
 namespace {
@@ -70,50 +67,10 @@ constexpr bool table_matches_count() {
 static_assert(table_matches_count(),
               "every ParseErrorCode needs a description, and kParseErrorCodeCount must count them");
 
-std::string_view decimal(std::uint64_t value, std::array<char, 20>& digits) {
-  auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-  return {digits.data(), static_cast<std::size_t>(end - digits.data())};
-}
-
 }  // namespace
 
 std::string_view description(ParseErrorCode code) {
   return description_of(code);
-}
-
-std::array<std::string_view, 5> text_pieces(const ParseError& error, ParseErrorTextBuffer& buffer) {
-  const auto position = position_pieces(error.line, error.column, buffer);
-  return {description(error.code), position[0], position[1], position[2], position[3]};
-}
-
-std::array<std::string_view, 4> position_pieces(std::uint64_t line, std::uint64_t column,
-                                                ParseErrorTextBuffer& buffer) {
-  return {" at line ", decimal(line, buffer.line), " column ", decimal(column, buffer.column)};
-}
-
-std::string ParseError::to_text() const {
-  ParseErrorTextBuffer buffer;
-  std::string text;
-  for (std::string_view piece : text_pieces(*this, buffer)) text.append(piece);
-  return text;
-}
-
-ParseError make_parse_error(ParseErrorCode code, const TextPosition& position) {
-  return ParseError{code, position.line_feeds + 1, position.offset - position.line_start};
-}
-
-ParseError make_parse_error(std::string_view text, ParseErrorCode code, std::size_t offset) {
-  TextPosition position{offset, 0, 0};
-  const char* cursor = text.data();
-  const char* end = text.data() + offset;
-  while (cursor < end) {
-    const void* found = std::memchr(cursor, '\n', static_cast<std::size_t>(end - cursor));
-    if (found == nullptr) break;
-    ++position.line_feeds;
-    cursor = static_cast<const char*>(found) + 1;
-    position.line_start = static_cast<std::size_t>(cursor - text.data());
-  }
-  return make_parse_error(code, position);
 }
 
 }  // namespace kestrilon::json

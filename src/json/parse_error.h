@@ -1,10 +1,8 @@
-// Why a JSON text was refused, and where: the words and the position users see in a notice.
+// Why a JSON text was refused, and where: the failure that the grammar hands over, and the words
+// of each failure that users see in a notice.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace kestrilon::json {
@@ -40,47 +38,15 @@ inline constexpr std::size_t kParseErrorCodeCount = 23;
 /// The fixed English description of `code`.
 std::string_view description(ParseErrorCode code);
 
-/// A refusal: which failure, and the line (from 1) and column (in bytes) of its reported offset.
+/// A refused text: which failure, and where it shows, as the offset from 0 of the byte at fault in
+/// the text as it was read. That is the byte which breaks the grammar, whether it was consumed or
+/// only looked at (of a \u group, its fourth byte); a text that ends too early is at fault at its
+/// last byte, and an empty text, which has none, at 0. A notice turns the offset into a column.
 struct ParseError {
   ParseErrorCode code;
-  std::uint64_t line;
-  std::uint64_t column;
-
-  /// "<description> at line <line> column <column>".
-  std::string to_text() const;
+  std::size_t offset;
 
   friend bool operator==(const ParseError&, const ParseError&) = default;
 };
-
-/// Room for the decimal digits of the line and the column while the pieces of a text are in use.
-struct ParseErrorTextBuffer {
-  std::array<char, 20> line;
-  std::array<char, 20> column;
-};
-
-/// The text of `error` as the pieces in which it is written: the description, " at line ", the
-/// line, " column ", the column. The digits live in `buffer`.
-std::array<std::string_view, 5> text_pieces(const ParseError& error, ParseErrorTextBuffer& buffer);
-
-/// The position part of that text for any line and column, in the same pieces: " at line ", the
-/// line, " column ", the column. The digits live in `buffer`.
-std::array<std::string_view, 4> position_pieces(std::uint64_t line, std::uint64_t column,
-                                                ParseErrorTextBuffer& buffer);
-
-/// Where a failure is reported: `offset` bytes into the text, after `line_feeds` line feeds, the
-/// last of which ends `line_start` bytes in (0 when there is none).
-struct TextPosition {
-  std::size_t offset;
-  std::uint64_t line_feeds;
-  std::size_t line_start;
-};
-
-/// The error for `code` reported at `position`: the line is 1 plus the line feeds before it, the
-/// column its offset less the bytes up to and including the last of those line feeds.
-ParseError make_parse_error(ParseErrorCode code, const TextPosition& position);
-
-/// The same at byte offset `offset` of `text` (0 <= offset <= text.size()), with the line feeds
-/// counted among the text's first `offset` bytes: for a text that is still as it was read.
-ParseError make_parse_error(std::string_view text, ParseErrorCode code, std::size_t offset);
 
 }  // namespace kestrilon::json

@@ -64,20 +64,21 @@ bool InputReader::is_text(std::size_t begin, std::size_t end) {
   return kernels::is_valid_utf8(std::string_view(block_.data() + begin, end - begin));
 }
 
-Result<std::span<char>, ReadFailure> InputReader::hand_over(std::size_t begin, std::size_t end) {
+Result<std::span<char>, LineReadFailure> InputReader::hand_over(std::size_t begin,
+                                                                std::size_t end) {
   position_ = end;
   const std::string_view bytes(block_.data() + begin, end - begin);
   // The bytes of an invalid line stay consumed, so the next call goes on after it.
   if (end > checked_end_ && !is_text(begin, end)) {
-    return Failure{ReadFailure{StreamError::fixed(FixedError::InvalidUtf8),
-                               kernels::valid_utf8_length(bytes)}};
+    return Failure{LineReadFailure{StreamError::fixed(FixedError::InvalidUtf8),
+                                   kernels::valid_utf8_length(bytes)}};
   }
   std::memcpy(lent_.data(), block_.data() + end, kLinePadding);
   lent_at_ = end;
   return std::span<char>(block_.data() + begin, end - begin);
 }
 
-Result<std::span<char>, ReadFailure> InputReader::read_until_line_feed() {
+Result<std::span<char>, LineReadFailure> InputReader::read_until_line_feed() {
   if (lent_at_) {
     std::memcpy(block_.data() + *lent_at_, lent_.data(), kLinePadding);
     lent_at_.reset();
@@ -85,7 +86,7 @@ Result<std::span<char>, ReadFailure> InputReader::read_until_line_feed() {
   if (pending_error_) {
     const StreamError error = *pending_error_;
     pending_error_.reset();
-    return Failure{ReadFailure{error, std::nullopt}};
+    return Failure{LineReadFailure{error, std::nullopt}};
   }
   std::optional<StreamError> read_error;
   for (;;) {
@@ -100,7 +101,7 @@ Result<std::span<char>, ReadFailure> InputReader::read_until_line_feed() {
   const std::size_t begin = position_;
   const std::size_t end = block_.size();
   if (begin == end) {
-    if (read_error) return Failure{ReadFailure{*read_error, std::nullopt}};
+    if (read_error) return Failure{LineReadFailure{*read_error, std::nullopt}};
     return std::span<char>();
   }
   auto line = hand_over(begin, end);
@@ -110,7 +111,7 @@ Result<std::span<char>, ReadFailure> InputReader::read_until_line_feed() {
     pending_error_ = read_error;
     return line;
   }
-  if (read_error) return Failure{ReadFailure{*read_error, std::nullopt}};
+  if (read_error) return Failure{LineReadFailure{*read_error, std::nullopt}};
   return line;
 }
 

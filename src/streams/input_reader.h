@@ -19,7 +19,7 @@ inline constexpr std::size_t kInputBufferSize = std::size_t{1} << 16;
 
 /// Why read_until_line_feed gave no line: the stream's error and, for a line that is not UTF-8,
 /// where in it the fault shows.
-struct ReadFailure {
+struct LineReadFailure {
   StreamError error;
   /// For a line whose bytes are not UTF-8: where its first ill-formed sequence starts among them,
   /// counted from 0. A console line with an unpaired surrogate, read as UTF-16, has no byte
@@ -57,7 +57,7 @@ class InputReader {
   /// the result of the next call. The bytes of a line cut short by any other read error are
   /// consumed with it. End of file, a broken pipe and an invalid handle read as end of input;
   /// interrupted reads are repeated.
-  Result<std::span<char>, ReadFailure> read_until_line_feed();
+  Result<std::span<char>, LineReadFailure> read_until_line_feed();
 
  private:
   // One read into the free room after the held bytes; false with the error in `read_error`, or
@@ -67,7 +67,7 @@ class InputReader {
   // checked with the part of the block that it starts, or alone in a part whose check failed.
   bool is_text(std::size_t begin, std::size_t end);
   // Hands over the line [begin, end) of the block, or its failure if it is not UTF-8.
-  Result<std::span<char>, ReadFailure> hand_over(std::size_t begin, std::size_t end);
+  Result<std::span<char>, LineReadFailure> hand_over(std::size_t begin, std::size_t end);
 
   Platform& platform_;
   std::optional<FileHandle> file_;

@@ -38,8 +38,6 @@ class LineBuffer {
   char* tail() { return data_ + size_; }
   /// Counts `count` bytes written at tail() as appended.
   void commit(std::size_t count) { size_ += count; }
-  /// Cuts the contents back to their first `size` bytes (`size` <= size()).
-  void truncate(std::size_t size) { size_ = size; }
   /// Empties the buffer; a capacity grown by an unusually long line is given back, so that one
   /// huge line does not hold its memory for the rest of the run.
   void clear();
@@ -48,8 +46,6 @@ class LineBuffer {
   void drop_front(std::size_t count);
 
   std::size_t size() const { return size_; }
-  /// Bytes it holds without growing.
-  std::size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
   const char* data() const { return data_; }
   /// The bytes, for changing them in place.

@@ -36,7 +36,7 @@ json::PaddedText trimmed_text(std::span<char> line) {
 // one carriage return directly before it, which the caller may change, along with the reader's
 // padding after it, until the next read. Returns the line, nothing at the end of input, or the
 // failure (an input line that is not UTF-8 included).
-Result<std::optional<std::span<char>>, streams::ReadFailure> read_input_line(
+Result<std::optional<std::span<char>>, streams::LineReadFailure> read_input_line(
     streams::InputReader& input) {
   auto got = input.read_until_line_feed();
   if (!got) return Failure{got.error()};
@@ -52,32 +52,25 @@ Result<std::optional<std::span<char>>, streams::ReadFailure> read_input_line(
 }  // namespace
 
 LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& input,
-                      const LoopOptions& options, std::optional<std::string_view> file_name) {
+                      const InputNotices& notices, const LoopOptions& options) {
   streams::OutputWriter& output = streams.output();
   streams::ErrorWriter& err = streams.error();
   const EventMapping& mapping = event_mapping();
-  const bool number_lines = options.number_lines || options.check_only;
   RecordReader reader;
   streams::LineBuffer rendered;
   // Every line read counts, the blank ones and those that are not text too.
   std::uint64_t line_number = 0;
   bool refused = false;
-  // The number a notice names its line by, when lines are numbered.
-  const auto numbered = [number_lines](std::uint64_t number) {
-    return number_lines ? std::optional(number) : std::nullopt;
-  };
 
   for (;;) {
     auto got = read_input_line(input);
     if (!got) {
-      if (!got.error().skips_line())
-        return end_after_read_failure(err, got.error().error, file_name);
+      if (!got.error().skips_line()) return end_after_read_failure(err, notices, got.error().error);
       ++line_number;
       refused = true;
-      const auto reported =
-          file_name ? report_skipped_file_line(err, *file_name, got.error(), line_number)
-                    : report_skipped_line(err, got.error(), numbered(line_number));
-      if (!reported) return LoopEnd::NoticeFailed;
+      if (!report_line_not_text(err, notices, got.error(), line_number)) {
+        return LoopEnd::NoticeFailed;
+      }
       continue;
     }
     if (!got.value()) {
@@ -93,11 +86,9 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& i
     if (!read) {
       refused = true;
       const auto trimmed_lead = static_cast<std::size_t>(trimmed.text.data() - line.data());
-      const auto reported = file_name ? report_unparseable_file_line(err, *file_name, read.error(),
-                                                                     line_number, trimmed_lead)
-                                      : report_unparseable_line(
-                                            err, read.error(), numbered(line_number), trimmed_lead);
-      if (!reported) return LoopEnd::NoticeFailed;
+      if (!report_unparseable_line(err, notices, read.error(), line_number, trimmed_lead)) {
+        return LoopEnd::NoticeFailed;
+      }
       continue;
     }
     if (!read.value() || options.check_only) continue;
@@ -111,7 +102,9 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& i
 }
 
 LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options) {
-  return run_line_loop(streams, streams.input(), options, std::nullopt);
+  const InputNotices notices =
+      InputNotices::standard_input(options.number_lines || options.check_only);
+  return run_line_loop(streams, streams.input(), notices, options);
 }
 
 }  // namespace kestrilon::translator

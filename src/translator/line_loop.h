@@ -1,11 +1,6 @@
 // The line loop: read a line, trim it, read it as JSON, report it or write its action records.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <string_view>
-
 #include "streams/input_reader.h"
 #include "streams/line_buffer.h"
 #include "streams/process.h"
@@ -14,12 +9,16 @@
 
 namespace kestrilon::translator {
 
+// The form of the notices about an input (translator/notices.h, which comes to include this
+// header through the command line's).
+class InputNotices;
+
 /// How a run treats its lines, beyond reading them and writing the records of the events.
 struct LoopOptions {
-  /// Each notice about a line names that line of the input, counted from 1 over every line read,
-  /// and the byte column in it as it was read, white space that trimming removed included;
-  /// otherwise the position is the one in the trimmed text, always on line 1
-  /// (translator/notices.h).
+  /// Each notice about a line of standard input names that line of the input, counted from 1 over
+  /// every line read, and the byte column in it as it was read, white space that trimming removed
+  /// included; otherwise the position is the one in the trimmed text, always on line 1
+  /// (InputNotices, translator/notices.h).
   bool number_lines = false;
   /// Only check the lines: no record is written, each notice names its line as number_lines
   /// does, and a run that refused any line ends with LinesRefused.
@@ -27,12 +26,13 @@ struct LoopOptions {
 };
 
 /// Reads the lines of `input` until it ends or a stream fails: for each line, a notice when it is
-/// refused and, unless checking only, the records of its event. `file_name` names the file that
-/// `input` reads, for the notices about its lines; none for standard input.
+/// refused and, unless `options` asks to check only, the records of its event. Every notice about
+/// `input` goes out in the form of `notices`, which the caller made for it; of `options`, only
+/// check_only counts here.
 LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& input,
-                      const LoopOptions& options, std::optional<std::string_view> file_name);
+                      const InputNotices& notices, const LoopOptions& options);
 
-/// Reads standard input, as run_line_loop does.
+/// Reads standard input, as run_line_loop does, its notices numbered as `options` says.
 LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options = {});
 
 }  // namespace kestrilon::translator

@@ -1,6 +1,8 @@
 #include "translator/notices.h"
 
 #include <array>
+#include <charconv>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,68 +12,47 @@ namespace {
 
 using streams::StreamError;
 
-constexpr std::string_view kUnparseablePrefix = "kestrilon: skipping unparseable line: ";
-constexpr std::string_view kReadFailurePrefix = "kestrilon: error reading input: ";
-constexpr std::string_view kWriteFailurePrefix = "kestrilon: error writing output: ";
 constexpr std::string_view kProgramPrefix = "kestrilon: ";
+// The words after kProgramPrefix that begin the notices about standard input and the output.
+constexpr std::string_view kLineSkipped = "skipping unparseable line: ";
+constexpr std::string_view kInputUnreadable = "error reading input: ";
+constexpr std::string_view kWriteFailurePrefix = "kestrilon: error writing output: ";
 
-// A name or an argument as a notice shows it: a control character (C0, DEL, or C1 in its UTF-8
-// form) would break the notice's one line or reach a terminal as a control sequence, so each is
-// written as an escape: \n, \r and \t, \xHH for the other single bytes, \u0080 to \u009f for C1.
-// Every other byte, a backslash or one that is not UTF-8 included, is shown as it is, so that a
-// Windows path and any file name without control characters appear as they were given.
-class ShownText {
- public:
-  explicit ShownText(std::string_view text) : view_(text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (!is_control(text, i)) continue;
-      escaped_.assign(text.substr(0, i));
-      for (; i < text.size(); ++i) append_escaped(text, i);
-      view_ = escaped_;
-      return;
-    }
-  }
-  ShownText(const ShownText&) = delete;
-  ShownText& operator=(const ShownText&) = delete;
-  std::string_view view() const { return view_; }
+bool is_c1(std::string_view text, std::size_t i) {
+  return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
+         static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+         static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+}
 
- private:
-  static bool is_c1(std::string_view text, std::size_t i) {
-    return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
-           static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-           static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-  }
-  static bool is_control(std::string_view text, std::size_t i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    return byte < 0x20 || byte == 0x7F || is_c1(text, i);
-  }
-  // Appends the byte at `i`, escaped if it starts a control character (moving `i` past a C1).
-  void append_escaped(std::string_view text, std::size_t& i) {
-    constexpr char kHex[] = "0123456789abcdef";
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (is_c1(text, i)) {
-      const auto low = static_cast<unsigned char>(text[++i]);
-      escaped_ += "\\u00";
-      escaped_ += kHex[low >> 4];
-      escaped_ += kHex[low & 0xF];
-    } else if (byte == '\n') {
-      escaped_ += "\\n";
-    } else if (byte == '\r') {
-      escaped_ += "\\r";
-    } else if (byte == '\t') {
-      escaped_ += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      escaped_ += "\\x";
-      escaped_ += kHex[byte >> 4];
-      escaped_ += kHex[byte & 0xF];
-    } else {
-      escaped_ += text[i];
-    }
-  }
+bool is_control(std::string_view text, std::size_t i) {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  return byte < 0x20 || byte == 0x7F || is_c1(text, i);
+}
 
-  std::string escaped_;
-  std::string_view view_;
-};
+// Appends the byte of `text` at `i` to `escaped`, as an escape if it starts a control character
+// (moving `i` past a C1).
+void append_escaped(std::string_view text, std::size_t& i, std::string& escaped) {
+  constexpr char kHex[] = "0123456789abcdef";
+  const auto byte = static_cast<unsigned char>(text[i]);
+  if (is_c1(text, i)) {
+    const auto low = static_cast<unsigned char>(text[++i]);
+    escaped += "\\u00";
+    escaped += kHex[low >> 4];
+    escaped += kHex[low & 0xF];
+  } else if (byte == '\n') {
+    escaped += "\\n";
+  } else if (byte == '\r') {
+    escaped += "\\r";
+  } else if (byte == '\t') {
+    escaped += "\\t";
+  } else if (byte < 0x20 || byte == 0x7F) {
+    escaped += "\\x";
+    escaped += kHex[byte >> 4];
+    escaped += kHex[byte & 0xF];
+  } else {
+    escaped += text[i];
+  }
+}
 
 // One notice: its prefix, its text in at most seven pieces, a line feed, put together so that it
 // goes out in one write.
@@ -93,60 +74,140 @@ Result<Done, streams::FatalStop> report_stream_error(streams::ErrorWriter& err,
   return print_notice(err, prefix, pieces);
 }
 
-// `error`, found in a line's trimmed text, as a position in input line `line_number`: the text
-// holds no line feed, so the error is on the text's line 1, and its column counts the
-// `trimmed_lead` bytes trimming removed before the text.
-json::ParseError in_input_line(const json::ParseError& error, std::uint64_t line_number,
-                               std::size_t trimmed_lead) {
-  return {error.code, line_number, error.column + trimmed_lead};
+// The decimal digits of a line or a column number.
+class Decimal {
+ public:
+  explicit Decimal(std::uint64_t value)
+      : size_(static_cast<std::size_t>(
+            std::to_chars(digits_.data(), digits_.data() + digits_.size(), value).ptr -
+            digits_.data())) {}
+  std::string_view view() const { return {digits_.data(), size_}; }
+
+ private:
+  std::array<char, 20> digits_;
+  std::size_t size_;
+};
+
+// The one rule of columns: they count bytes from 1, so that the byte `offset` bytes into the text
+// that a column counts in stands at column offset + 1.
+Decimal column_of(std::size_t offset) {
+  return Decimal(std::uint64_t{offset} + 1);
 }
 
-// The notice about a line of a named file: "<file_name>:<line>:<column>: <text>", or without
-// ":<column>" when there is none.
-Result<Done, streams::FatalStop> report_file_line(streams::ErrorWriter& err,
-                                                  std::string_view file_name, std::uint64_t line,
-                                                  std::optional<std::uint64_t> column,
-                                                  std::string_view text) {
-  json::ParseErrorTextBuffer buffer;
-  const auto position = json::position_pieces(line, column.value_or(0), buffer);
-  const ShownText name(file_name);
-  if (!column) {
-    const std::string_view pieces[] = {":", position[1], ": ", text};
-    return print_notice(err, name.view(), pieces);
+// Where in a line of its input a notice points.
+struct LinePlace {
+  /// The line, counted from 1 over every line of the input read.
+  std::uint64_t number;
+  /// Where the fault shows: the byte at fault, counted from 0 in the line as it was read; none
+  /// for a fault that has no byte.
+  std::optional<std::size_t> offset;
+  /// Where the text that the JSON reader was given begins in the line, for a fault that the reader
+  /// found: an unnumbered notice names the place in that text, and names none for any other
+  /// fault.
+  std::optional<std::size_t> read_text_start;
+};
+
+// What one notice about an input says: the words that follow the program's name in the notices
+// about standard input, the text of what went wrong, and the line it is about, if any.
+struct InputFault {
+  std::string_view words;
+  std::string_view text;
+  std::optional<LinePlace> line;
+};
+
+// The one writer of the notices about an input: each form is one case, and the only place that
+// says where a notice of that form puts the line and the column.
+Result<Done, streams::FatalStop> report_input_fault(streams::ErrorWriter& err,
+                                                    const InputNotices& input,
+                                                    const InputFault& fault) {
+  switch (input.form()) {
+    case InputNotices::Form::StandardInput: {
+      // The trimmed text holds no line feed, so the place is on its line 1.
+      if (fault.line && fault.line->offset && fault.line->read_text_start) {
+        const Decimal column = column_of(*fault.line->offset - *fault.line->read_text_start);
+        const std::string_view pieces[] = {fault.words, fault.text, " at line 1 column ",
+                                           column.view()};
+        return print_notice(err, kProgramPrefix, pieces);
+      }
+      const std::string_view pieces[] = {fault.words, fault.text};
+      return print_notice(err, kProgramPrefix, pieces);
+    }
+    case InputNotices::Form::NumberedStandardInput: {
+      if (!fault.line) {
+        const std::string_view pieces[] = {fault.words, fault.text};
+        return print_notice(err, kProgramPrefix, pieces);
+      }
+      const Decimal number(fault.line->number);
+      if (!fault.line->offset) {
+        const std::string_view pieces[] = {fault.words, fault.text, " at line ", number.view()};
+        return print_notice(err, kProgramPrefix, pieces);
+      }
+      const Decimal column = column_of(*fault.line->offset);
+      const std::string_view pieces[] = {fault.words,   fault.text, " at line ",
+                                         number.view(), " column ", column.view()};
+      return print_notice(err, kProgramPrefix, pieces);
+    }
+    case InputNotices::Form::FileLines: {
+      if (!fault.line) {
+        const std::string_view pieces[] = {input.shown_name(), ": ", fault.text};
+        return print_notice(err, kProgramPrefix, pieces);
+      }
+      const Decimal number(fault.line->number);
+      if (!fault.line->offset) {
+        const std::string_view pieces[] = {":", number.view(), ": ", fault.text};
+        return print_notice(err, input.shown_name(), pieces);
+      }
+      const Decimal column = column_of(*fault.line->offset);
+      const std::string_view pieces[] = {":", number.view(), ":", column.view(), ": ", fault.text};
+      return print_notice(err, input.shown_name(), pieces);
+    }
   }
-  const std::string_view pieces[] = {":", position[1], ":", position[3], ": ", text};
-  return print_notice(err, name.view(), pieces);
+  return Done{};
 }
 
 }  // namespace
 
-Result<Done, streams::FatalStop> report_unparseable_file_line(streams::ErrorWriter& err,
-                                                              std::string_view file_name,
-                                                              const json::ParseError& error,
-                                                              std::uint64_t line_number,
-                                                              std::size_t trimmed_lead) {
-  const json::ParseError placed = in_input_line(error, line_number, trimmed_lead);
-  return report_file_line(err, file_name, placed.line, placed.column,
-                          json::description(placed.code));
+ShownText::ShownText(std::string_view text) : view_(text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_control(text, i)) continue;
+    escaped_.assign(text.substr(0, i));
+    for (; i < text.size(); ++i) append_escaped(text, i, escaped_);
+    view_ = escaped_;
+    return;
+  }
 }
 
-Result<Done, streams::FatalStop> report_skipped_file_line(streams::ErrorWriter& err,
-                                                          std::string_view file_name,
-                                                          const streams::ReadFailure& failure,
-                                                          std::uint64_t line_number) {
+Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& err,
+                                                         const InputNotices& input,
+                                                         const json::ParseError& error,
+                                                         std::uint64_t line_number,
+                                                         std::size_t trimmed_lead) {
+  return report_input_fault(err, input,
+                            {kLineSkipped, json::description(error.code),
+                             LinePlace{line_number, trimmed_lead + error.offset, trimmed_lead}});
+}
+
+Result<Done, streams::FatalStop> report_line_not_text(streams::ErrorWriter& err,
+                                                      const InputNotices& input,
+                                                      const streams::LineReadFailure& failure,
+                                                      std::uint64_t line_number) {
   const std::string text = streams::to_text(failure.error, err.platform());
-  std::optional<std::uint64_t> column;
-  if (failure.ill_formed_offset) column = *failure.ill_formed_offset + 1;
-  return report_file_line(err, file_name, line_number, column, text);
+  return report_input_fault(
+      err, input,
+      {kLineSkipped, text, LinePlace{line_number, failure.ill_formed_offset, std::nullopt}});
 }
 
-Result<Done, streams::FatalStop> report_unreadable_file(streams::ErrorWriter& err,
-                                                        std::string_view file_name,
-                                                        const StreamError& error) {
+Result<Done, streams::FatalStop> report_unreadable_input(streams::ErrorWriter& err,
+                                                         const InputNotices& input,
+                                                         const StreamError& error) {
   const std::string text = streams::to_text(error, err.platform());
-  const ShownText name(file_name);
-  const std::string_view pieces[] = {name.view(), ": ", text};
-  return print_notice(err, kProgramPrefix, pieces);
+  return report_input_fault(err, input, {kInputUnreadable, text, std::nullopt});
+}
+
+LoopEnd end_after_read_failure(streams::ErrorWriter& err, const InputNotices& input,
+                               const StreamError& error) {
+  if (!report_unreadable_input(err, input, error)) return LoopEnd::NoticeFailed;
+  return LoopEnd::ReadFailed;
 }
 
 Result<Done, streams::FatalStop> report_ignored_argument(streams::ErrorWriter& err,
@@ -182,41 +243,6 @@ Result<Done, streams::FatalStop> report_refused_argument(streams::ErrorWriter& e
   const ShownText shown(refusal.argument);
   const std::string_view pieces[] = {before, shown.view(), after, " (kestrilon --help lists them)"};
   return print_notice(err, kProgramPrefix, pieces);
-}
-
-Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& err,
-                                                         const json::ParseError& error,
-                                                         std::optional<std::uint64_t> line_number,
-                                                         std::size_t trimmed_lead) {
-  json::ParseErrorTextBuffer buffer;
-  const auto text = json::text_pieces(
-      line_number ? in_input_line(error, *line_number, trimmed_lead) : error, buffer);
-  return print_notice(err, kUnparseablePrefix, text);
-}
-
-Result<Done, streams::FatalStop> report_skipped_line(streams::ErrorWriter& err,
-                                                     const streams::ReadFailure& failure,
-                                                     std::optional<std::uint64_t> line_number) {
-  const std::string text = streams::to_text(failure.error, err.platform());
-  std::array<std::string_view, 5> pieces{text};
-  std::size_t count = 1;
-  json::ParseErrorTextBuffer buffer;
-  if (line_number) {
-    const auto position =
-        json::position_pieces(*line_number, failure.ill_formed_offset.value_or(0) + 1, buffer);
-    const std::size_t shown = failure.ill_formed_offset ? 4 : 2;
-    for (std::size_t i = 0; i < shown; ++i) pieces[count++] = position[i];
-  }
-  return print_notice(err, kUnparseablePrefix,
-                      std::span<const std::string_view>(pieces).first(count));
-}
-
-LoopEnd end_after_read_failure(streams::ErrorWriter& err, const StreamError& error,
-                               std::optional<std::string_view> file_name) {
-  const auto reported = file_name ? report_unreadable_file(err, *file_name, error)
-                                  : report_stream_error(err, kReadFailurePrefix, error);
-  if (!reported) return LoopEnd::NoticeFailed;
-  return LoopEnd::ReadFailed;
 }
 
 LoopEnd end_after_write_failure(streams::ErrorWriter& err, const StreamError& error) {

@@ -1,21 +1,26 @@
 // The notices on the error stream: their words, and where in the input each one points.
 //
 // Every notice is one line: a prefix, the text of what went wrong, where it was met if that is
-// named, and a line feed, written in one piece. The text of a refused line is the reader's failure
-// text, whose line and column count in the line's trimmed text, the only text the reader sees; a
-// line that is not text, and a read or write failure, get the stream error's text. With numbered
-// lines (--line-number, --check) a notice about a line names that line of the input instead,
-// counted from 1 over every line read, and the byte column in it as it was read.
+// named, and a line feed, written in one piece. The text of a refused line is the description of
+// the reader's failure; a line that is not text, and a read or write failure, get the stream
+// error's text. A failure in a line is met at a byte, counted from 0 in the text that was read (the
+// line's trimmed text for the JSON reader, the line itself for a line that is not UTF-8), and a
+// notice names it by its column, counted in bytes from 1.
 //
-// The notices about a named file that --check reads take the form that compilers and linters
-// give theirs, which editors and CI annotators read: "FILE:LINE:COLUMN: DESCRIPTION", the file
-// named as the command line gave it and its lines counted from 1; a file that cannot be opened or
-// read gets "kestrilon: FILE: " and the error's text.
+// How the notices about an input's lines name them is settled once for each input (InputNotices):
+// those about standard input's lines name the place in the text the JSON reader read, always on
+// its line 1, as the line holds no line feed; with numbered lines (--line-number, --check) they
+// name that line of the input instead, counted from 1 over every line read, and the byte column in
+// it as it was read. The notices about a named file that --check reads take the form that
+// compilers and linters give theirs, which editors and CI annotators read: "FILE:LINE:COLUMN:
+// DESCRIPTION", the file named as the command line gave it, its control characters shown escaped,
+// and its lines counted from 1; a file that cannot be opened or read gets "kestrilon: FILE: " and
+// the error's text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <string>
 #include <string_view>
 
 #include "json/parse_error.h"
@@ -28,50 +33,85 @@
 
 namespace kestrilon::translator {
 
+/// A name or an argument as a notice shows it: a control character (C0, DEL, or C1 in its UTF-8
+/// form) would break the notice's one line or reach a terminal as a control sequence, so each is
+/// written as an escape: \n, \r and \t, \xHH for the other single bytes, \u0080 to \u009f for C1.
+/// Every other byte, a backslash or one that is not UTF-8 included, is shown as it is, so that a
+/// Windows path and any file name without control characters appear as they were given.
+class ShownText {
+ public:
+  explicit ShownText(std::string_view text);
+  ShownText(const ShownText&) = delete;
+  ShownText& operator=(const ShownText&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  std::string escaped_;  // the text with its control characters escaped, when it has any
+  std::string_view view_;
+};
+
+/// How the notices about the lines of one input name them: made once for each input that a run
+/// reads, and handed to every notice about it.
+class InputNotices {
+ public:
+  /// The forms of the notices about an input's lines.
+  enum class Form {
+    StandardInput,          ///< "kestrilon: …: <text> at line 1 column <c>", in the trimmed text
+    NumberedStandardInput,  ///< "kestrilon: …: <text> at line <n> column <c>", in the input line
+    FileLines,              ///< "<file>:<n>:<c>: <text>"
+  };
+
+  /// Standard input's, its lines numbered or not.
+  static InputNotices standard_input(bool numbered) {
+    return InputNotices(numbered ? Form::NumberedStandardInput : Form::StandardInput, {});
+  }
+  /// Those of the file named `file_name`, which --check reads.
+  static InputNotices file(std::string_view file_name) {
+    return InputNotices(Form::FileLines, file_name);
+  }
+  InputNotices(const InputNotices&) = delete;
+  InputNotices& operator=(const InputNotices&) = delete;
+
+  Form form() const { return form_; }
+  /// The file's name as notices show it (ShownText); empty for standard input.
+  std::string_view shown_name() const { return shown_name_.view(); }
+
+ private:
+  InputNotices(Form form, std::string_view file_name) : form_(form), shown_name_(file_name) {}
+
+  Form form_;
+  ShownText shown_name_;
+};
+
 // A notice is the exception on the road of a line: each function here is marked cold, so that the
 // line loop that calls them is laid out, and its registers given out, for the lines that pass.
 
-/// Writes "kestrilon: skipping unparseable line: <error text>" and a line feed, for `error` as
-/// the reader found it in a line's trimmed text. Without `line_number` its position is the one in
-/// that text; with it, the position is placed in that input line, its column counting the
-/// `trimmed_lead` bytes that trimming removed before the text.
+/// Writes the notice of a line of `input` that the JSON reader refused with `error`, found in the
+/// line's trimmed text, which begins `trimmed_lead` bytes into line `line_number`: after
+/// "kestrilon: skipping unparseable line: ", or in the file's form, the error's description and
+/// where it shows.
 [[gnu::cold]] Result<Done, streams::FatalStop> report_unparseable_line(
-    streams::ErrorWriter& err, const json::ParseError& error,
-    std::optional<std::uint64_t> line_number = std::nullopt, std::size_t trimmed_lead = 0);
-
-/// Writes the notice of a line that is not text, which is skipped like any unparseable line: the
-/// same prefix, the stream error's text, and, with `line_number`, " at line <line_number>" and,
-/// for a line that is not UTF-8, " column <c>" for its first ill-formed byte (a console line read
-/// as UTF-16 has no byte column); then a line feed.
-[[gnu::cold]] Result<Done, streams::FatalStop> report_skipped_line(
-    streams::ErrorWriter& err, const streams::ReadFailure& failure,
-    std::optional<std::uint64_t> line_number);
-
-/// How a run ends once reading the input failed: ReadFailed after "kestrilon: error reading
-/// input: " and the error's text, or for the file `file_name` after report_unreadable_file's
-/// notice; NoticeFailed when that notice cannot be written.
-[[gnu::cold]] LoopEnd end_after_read_failure(
-    streams::ErrorWriter& err, const streams::StreamError& error,
-    std::optional<std::string_view> file_name = std::nullopt);
-
-/// Writes "<file_name>:<line_number>:<column>: <description>" and a line feed, for `error` as the
-/// reader found it in the trimmed text of that line of the file; the column counts the
-/// `trimmed_lead` bytes that trimming removed before the text.
-[[gnu::cold]] Result<Done, streams::FatalStop> report_unparseable_file_line(
-    streams::ErrorWriter& err, std::string_view file_name, const json::ParseError& error,
+    streams::ErrorWriter& err, const InputNotices& input, const json::ParseError& error,
     std::uint64_t line_number, std::size_t trimmed_lead);
 
-/// Writes "<file_name>:<line_number>:<column>: <the stream error's text>" and a line feed for a
-/// line of the file that is not text, the column that of its first ill-formed byte; without
-/// ":<column>" for a failure that has no byte column.
-[[gnu::cold]] Result<Done, streams::FatalStop> report_skipped_file_line(
-    streams::ErrorWriter& err, std::string_view file_name, const streams::ReadFailure& failure,
+/// Writes the notice of line `line_number` of `input` that is not text, which is skipped like any
+/// unparseable line: the same prefix, the stream error's text, and where it shows. A line that is
+/// not UTF-8 shows at its first ill-formed byte; a console line read as UTF-16 has no byte
+/// column. Standard input's lines name the place only when they are numbered.
+[[gnu::cold]] Result<Done, streams::FatalStop> report_line_not_text(
+    streams::ErrorWriter& err, const InputNotices& input, const streams::LineReadFailure& failure,
     std::uint64_t line_number);
 
-/// Writes "kestrilon: <file_name>: <the error's text>" and a line feed, for a file that could not
-/// be opened or read.
-[[gnu::cold]] Result<Done, streams::FatalStop> report_unreadable_file(
-    streams::ErrorWriter& err, std::string_view file_name, const streams::StreamError& error);
+/// Writes the notice of an input that could not be opened or read: "kestrilon: error reading
+/// input: " and the error's text for standard input, "kestrilon: <file>: " and the error's text
+/// for a file.
+[[gnu::cold]] Result<Done, streams::FatalStop> report_unreadable_input(
+    streams::ErrorWriter& err, const InputNotices& input, const streams::StreamError& error);
+
+/// How a run ends once reading `input` failed: ReadFailed after report_unreadable_input's notice;
+/// NoticeFailed when that notice cannot be written.
+[[gnu::cold]] LoopEnd end_after_read_failure(streams::ErrorWriter& err, const InputNotices& input,
+                                             const streams::StreamError& error);
 
 /// Writes "kestrilon: reading standard input; ignoring '<argument>' (to filter a file: kestrilon <
 /// <argument>)" and a line feed: what the filter says at a terminal before it reads. For "-", which

@@ -133,9 +133,7 @@ class EventMemberHandler {
 Result<std::optional<std::string_view>, json::ParseError> RecordReader::read(
     json::PaddedText text) {
   EventMemberHandler handler;
-  if (auto failure = json::read_json(text, handler)) {
-    return Failure{json::make_parse_error(failure->code, failure->position)};
-  }
+  if (auto failure = json::read_json(text, handler)) return Failure{*failure};
   return handler.envelope();
 }
 

@@ -17,9 +17,9 @@ class RecordReader {
  public:
   /// Reads `text` as one JSON text. Returns the envelope's text in the text record's form
   /// (TextRecord::Form: its line breaks spaces, escaped as a compact string) if it is an event
-  /// record, nothing if it is any other value, or the reader's failure for `text`. The `type` and
-  /// `envelope` values are written where they stand, so the bytes of `text` change and the
-  /// envelope is a view into them.
+  /// record, nothing if it is any other value, or the grammar's failure, at its offset in `text`.
+  /// The `type` and `envelope` values are written where they stand, so the bytes of `text` change
+  /// and the envelope is a view into them.
   Result<std::optional<std::string_view>, json::ParseError> read(json::PaddedText text);
 };
 

@@ -42,9 +42,10 @@ LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::str
   // How the check of the file `name` ended: InputUnreadable when it could not be opened, which
   // has been reported.
   const auto check_file = [&](std::string_view name) {
+    const InputNotices notices = InputNotices::file(name);
     auto file = platform.open_file(name);
     if (!file) {
-      if (!report_unreadable_file(streams.error(), name, file.error())) {
+      if (!report_unreadable_input(streams.error(), notices, file.error())) {
         return LoopEnd::NoticeFailed;
       }
       return LoopEnd::InputUnreadable;
@@ -52,7 +53,7 @@ LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::str
     LoopEnd end = LoopEnd::InputEnded;
     {
       streams::InputReader reader(platform, file.value());
-      end = run_line_loop(streams, reader, checking, name);
+      end = run_line_loop(streams, reader, notices, checking);
     }
     platform.close_file(file.value());
     return end;
@@ -76,7 +77,7 @@ LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::str
   };
   for (const std::string_view name : names) {
     if (name == "-") {
-      if (!fold(run_line_loop(streams, streams.input(), checking, std::nullopt))) {
+      if (!fold(run_line_loop(streams, checking))) {
         return LoopEnd::NoticeFailed;
       }
       continue;

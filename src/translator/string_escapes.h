@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "kernels/kernels.h"
-
 namespace kestrilon::translator {
 
 namespace detail {
@@ -45,23 +43,6 @@ inline constexpr EscapeEncodeTable kEscapes;
 inline std::string_view escape_for(unsigned char byte) {
   const auto& entry = detail::kEscapes.entries[byte];
   return {entry.data() + 1, static_cast<std::size_t>(entry[0])};
-}
-
-/// Hands the escaped bytes of `text`, without the quotation marks, to `put` in pieces: runs of
-/// bytes that need no escape and single escapes. Stops and returns false as soon as `put` does.
-template <class Put>
-bool write_escaped_pieces(std::string_view text, Put& put) {
-  const char* p = text.data();
-  const char* end = text.data() + text.size();
-  for (;;) {
-    const char* special = kernels::find_string_special(p, end);
-    if (special != p && !put(std::string_view(p, static_cast<std::size_t>(special - p)))) {
-      return false;
-    }
-    if (special == end) return true;
-    if (!put(escape_for(static_cast<unsigned char>(*special)))) return false;
-    p = special + 1;
-  }
 }
 
 }  // namespace kestrilon::translator

@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "json/reader.h"
 #include "outcome.h"
+#include "reference/parse_json.h"
 
 namespace kestrilon::json {
 namespace {
@@ -67,7 +67,8 @@ TEST(Numbers, ClassifyAcceptedNumerals) {
   };
   for (const Row& row : rows) {
     auto result = parse_json(row.text);
-    ASSERT_TRUE(result) << row.text.substr(0, 40) << ": " << result.error().to_text();
+    ASSERT_TRUE(result) << row.text.substr(0, 40) << ": "
+                        << parse_error_text(row.text, result.error());
     const JsonNumber& number = result.value().as_number();
     EXPECT_EQ(number, row.expected)
         << row.text.substr(0, 40) << " gave kind " << static_cast<int>(number.kind());

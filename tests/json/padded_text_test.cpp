@@ -20,6 +20,7 @@
 #include "json/grammar.h"
 #include "json/padded_text.h"
 #include "recording_handler.h"
+#include "reference/padded_copy.h"
 
 namespace kestrilon::json {
 namespace {
@@ -93,8 +94,8 @@ const std::string_view kWellFormed[] = {
 
 // Bytes put in at each place: the terminator's own value, the bytes that end runs and tokens, and
 // bytes that no rule takes.
-constexpr char kFaultBytes[] = {'\0', '"', '\\', 'x', ',', ']', '}', ':', ' ', '\n', '0',
-                                '.',  'e', '-',  'u', '{', '\x01', '\x7f', '\xff'};
+constexpr char kFaultBytes[] = {'\0', '"', '\\', 'x', ',', ']', '}',    ':',    ' ',   '\n',
+                                '0',  '.', 'e',  '-', 'u', '{', '\x01', '\x7f', '\xff'};
 
 TEST(PaddedText, ReadsEveryFaultAlike) {
   for (const std::string_view text : kWellFormed) {

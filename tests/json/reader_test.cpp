@@ -1,5 +1,3 @@
-#include "json/reader.h"
-
 #include <gtest/gtest.h>
 
 #include <span>
@@ -9,6 +7,7 @@
 
 #include "json/grammar.h"
 #include "outcome.h"
+#include "reference/parse_json.h"
 #include "support/unicode.h"
 
 namespace kestrilon::json {
@@ -118,8 +117,7 @@ std::string outcome_in_place(const std::string& text) {
   std::vector<char> bytes(text.begin(), text.end());
   InPlaceSkippingHandler handler;
   auto failure = read_json(std::span<char>(bytes), handler);
-  return failure ? make_parse_error(failure->code, failure->position).to_text()
-                 : std::string("accepted");
+  return failure ? parse_error_text(text, *failure) : std::string("accepted");
 }
 
 // Keeps the names of members and lets every string value go by unkept, which the grammar reads
@@ -154,7 +152,7 @@ std::string names_or_failure(const std::string& text) {
   std::vector<char> bytes(text.begin(), text.end());
   NameKeepingHandler<Sink> handler;
   auto failure = read_json(std::span<char>(bytes), handler);
-  return failure ? make_parse_error(failure->code, failure->position).to_text() : handler.names();
+  return failure ? parse_error_text(text, *failure) : handler.names();
 }
 
 // Strings that are not kept are checked all the same, their faults reported where a kept string's
@@ -268,7 +266,7 @@ TEST(Reader, AcceptsStringsAndDecodesEscapes) {
   };
   for (const Row& row : rows) {
     auto result = parse_json(row.text);
-    ASSERT_TRUE(result) << row.text << ": " << result.error().to_text();
+    ASSERT_TRUE(result) << row.text << ": " << parse_error_text(row.text, result.error());
     EXPECT_EQ(result.value().as_string(), row.expected) << row.text;
   }
 }
@@ -288,9 +286,8 @@ TEST(Reader, ReadsEveryByteInEveryPlaceOfAHexGroup) {
       if (digit < 0) {
         ASSERT_FALSE(result) << "byte " << byte << " at place " << place;
         EXPECT_EQ(result.error().code, ParseErrorCode::EscapeInvalid) << byte << " at " << place;
-        // A raw line feed in the group is counted, and the column starts after it.
-        EXPECT_EQ(result.error().column, byte == '\n' ? 3u - static_cast<unsigned>(place) : 7u)
-            << byte << " at " << place;
+        // At the group's fourth byte, a raw line feed in it or not.
+        EXPECT_EQ(result.error().offset, 6u) << byte << " at " << place;
         continue;
       }
       ASSERT_TRUE(result) << "byte " << byte << " at place " << place;

@@ -82,17 +82,15 @@ class RecordingHandler {
 /// What one read reported, and how it ended.
 struct Reading {
   std::string log;
-  std::optional<ReadFailure> failure;
+  std::optional<ParseError> failure;
 };
 
 inline std::string describe(const Reading& reading) {
   std::string text = reading.log;
   if (reading.failure) {
-    const ReadFailure& failure = *reading.failure;
+    const ParseError& failure = *reading.failure;
     text += " failed: " + std::to_string(static_cast<int>(failure.code)) + " at " +
-            std::to_string(failure.position.offset) + ", " +
-            std::to_string(failure.position.line_feeds) + " line feeds, line at " +
-            std::to_string(failure.position.line_start);
+            std::to_string(failure.offset);
   }
   return text;
 }

@@ -15,7 +15,7 @@
 
 #include "e2e_support.h"
 #include "fake_platform.h"
-#include "json/reader.h"
+#include "reference/parse_json.h"
 #include "streams/input_reader.h"
 #include "streams/process.h"
 #include "translator/line_loop.h"

@@ -38,7 +38,7 @@ class ReaderHarness {
   std::string read_one() {
     auto got = reader_.read_until_line_feed();
     if (!got) {
-      const ReadFailure& failure = got.error();
+      const LineReadFailure& failure = got.error();
       const bool not_utf8 = failure.error == StreamError::fixed(FixedError::InvalidUtf8);
       EXPECT_EQ(failure.ill_formed_offset.has_value(), not_utf8);
       EXPECT_EQ(failure.skips_line(), not_utf8);

@@ -4,10 +4,14 @@
 
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kestrilon::streams {
 namespace {
 
-TEST(LineBuffer, AppendsAcrossGrowthAndTruncates) {
+TEST(LineBuffer, AppendsAcrossGrowthAndKeepsTheRest) {
   LineBuffer line;
   EXPECT_TRUE(line.empty());
   line.append("");
@@ -23,10 +27,10 @@ TEST(LineBuffer, AppendsAcrossGrowthAndTruncates) {
   expected += std::string(300000, 'q');
   EXPECT_EQ(line.view(), expected);
 
-  line.truncate(7);
-  EXPECT_EQ(line.view(), "0,1,2,3");
+  line.drop_front(line.size() - 3);
+  EXPECT_EQ(line.view(), "qqq");
   line.append(std::string_view("\0\n", 2));
-  EXPECT_EQ(line.view(), std::string_view("0,1,2,3\0\n", 9));
+  EXPECT_EQ(line.view(), std::string_view("qqq\0\n", 5));
 }
 
 TEST(LineBuffer, ClearKeepsAnOrdinaryBlockAndGivesBackAHugeOne) {
@@ -61,7 +65,10 @@ TEST(LineBuffer, DropFrontKeepsTheRestAndGivesBackAHugeBlock) {
   block.append(std::string(3 << 20, 'c') + "\nnext");
   block.drop_front((3 << 20) + 1);
   EXPECT_EQ(block.view(), "next");
-  EXPECT_LT(block.capacity(), std::size_t{1} << 20);
+#if defined(__GLIBC__)
+  // The block the allocator handed out for what is left, with its padding.
+  EXPECT_LT(malloc_usable_size(block.data()), std::size_t{1} << 20);
+#endif
 }
 
 }  // namespace

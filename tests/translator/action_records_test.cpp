@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "compact_json.h"
-#include "value_records.h"
+#include "reference/compact_json.h"
+#include "reference/value_records.h"
 
 namespace kestrilon::translator {
 namespace {

@@ -16,16 +16,21 @@ using json::ParseErrorCode;
 using streams::ErrorWriter;
 using streams::FakePlatform;
 using streams::FixedError;
-using streams::ReadFailure;
+using streams::LineReadFailure;
 using streams::StandardStream;
 using streams::StreamError;
 
 // Every kind of notice, and where each one points with and without numbered lines. Each row makes
 // one notice and says how the run goes on: "goes on" for a notice that lets it, else its ending.
 TEST(Notices, EachKindSaysWhatWentWrongAndWhere) {
-  const ReadFailure not_utf8{StreamError::fixed(FixedError::InvalidUtf8), 4};
-  const ReadFailure console_line{StreamError::fixed(FixedError::ConsoleInputSurrogate),
-                                 std::nullopt};
+  const LineReadFailure not_utf8{StreamError::fixed(FixedError::InvalidUtf8), 4};
+  const LineReadFailure console_line{StreamError::fixed(FixedError::ConsoleInputSurrogate),
+                                     std::nullopt};
+  const InputNotices standard_input = InputNotices::standard_input(false);
+  const InputNotices numbered = InputNotices::standard_input(true);
+  const InputNotices file = InputNotices::file("a.jsonl");
+  // Found at offset 3 of the trimmed text, which begins 2 bytes into the line.
+  const ParseError comma{ParseErrorCode::CommaBeforeClose, 3};
   const auto goes_on = [](const Result<Done, streams::FatalStop>& printed) {
     return std::string(printed ? "goes on" : "notice failed");
   };
@@ -53,62 +58,57 @@ TEST(Notices, EachKindSaysWhatWentWrongAndWhere) {
   const Row rows[] = {
       {"a refused line, in its trimmed text",
        [&](ErrorWriter& err) {
-         return goes_on(
-             report_unparseable_line(err, ParseError{ParseErrorCode::CommaBeforeClose, 1, 4}));
+         return goes_on(report_unparseable_line(err, standard_input, comma, 7, 2));
        },
        "goes on", skipping + "trailing comma at line 1 column 4\n"},
       {"a refused line, in the input line after the bytes trimming removed",
        [&](ErrorWriter& err) {
-         return goes_on(report_unparseable_line(
-             err, ParseError{ParseErrorCode::CommaBeforeClose, 1, 4}, 7, 3));
+         return goes_on(report_unparseable_line(err, numbered, comma, 7, 2));
        },
-       "goes on", skipping + "trailing comma at line 7 column 7\n"},
+       "goes on", skipping + "trailing comma at line 7 column 6\n"},
+      {"a refused line of a named file, as compilers name theirs",
+       [&](ErrorWriter& err) { return goes_on(report_unparseable_line(err, file, comma, 3, 2)); },
+       "goes on", "a.jsonl:3:6: trailing comma\n"},
       {"a line that is not UTF-8, unnumbered",
-       [&](ErrorWriter& err) { return goes_on(report_skipped_line(err, not_utf8, std::nullopt)); },
+       [&](ErrorWriter& err) {
+         return goes_on(report_line_not_text(err, standard_input, not_utf8, 2));
+       },
        "goes on", skipping + "stream did not contain valid UTF-8\n"},
       {"a line that is not UTF-8, at its first ill-formed byte",
-       [&](ErrorWriter& err) { return goes_on(report_skipped_line(err, not_utf8, 2)); }, "goes on",
-       skipping + "stream did not contain valid UTF-8 at line 2 column 5\n"},
+       [&](ErrorWriter& err) { return goes_on(report_line_not_text(err, numbered, not_utf8, 2)); },
+       "goes on", skipping + "stream did not contain valid UTF-8 at line 2 column 5\n"},
+      {"a line of a named file that is not UTF-8, at its first ill-formed byte",
+       [&](ErrorWriter& err) { return goes_on(report_line_not_text(err, file, not_utf8, 2)); },
+       "goes on", "a.jsonl:2:5: stream did not contain valid UTF-8\n"},
       {"a console line has no byte column",
-       [&](ErrorWriter& err) { return goes_on(report_skipped_line(err, console_line, 3)); },
+       [&](ErrorWriter& err) {
+         return goes_on(report_line_not_text(err, numbered, console_line, 3));
+       },
        "goes on",
        skipping + "Windows stdin in console mode does not support non-UTF-16 input; encountered "
                   "unpaired surrogate at line 3\n"},
-      {"a read failure",
-       [&](ErrorWriter& err) {
-         return ending(end_after_read_failure(
-             err, StreamError::platform(21, streams::StreamErrorKind::Other)));
-       },
-       "read failed", "kestrilon: error reading input: Is a directory (os error 21)\n"},
-      {"a refused line of a named file, as compilers name theirs",
-       [&](ErrorWriter& err) {
-         return goes_on(report_unparseable_file_line(
-             err, "captures/a.jsonl", ParseError{ParseErrorCode::CommaBeforeClose, 1, 4}, 3, 2));
-       },
-       "goes on", "captures/a.jsonl:3:6: trailing comma\n"},
-      {"a line of a named file that is not UTF-8, at its first ill-formed byte",
-       [&](ErrorWriter& err) {
-         return goes_on(report_skipped_file_line(err, "a.jsonl", not_utf8, 2));
-       },
-       "goes on", "a.jsonl:2:5: stream did not contain valid UTF-8\n"},
       {"a line of a named file without a byte column",
-       [&](ErrorWriter& err) {
-         return goes_on(report_skipped_file_line(err, "a.jsonl", console_line, 3));
-       },
+       [&](ErrorWriter& err) { return goes_on(report_line_not_text(err, file, console_line, 3)); },
        "goes on",
        "a.jsonl:3: Windows stdin in console mode does not support non-UTF-16 input; encountered "
        "unpaired surrogate\n"},
+      {"a read failure",
+       [&](ErrorWriter& err) {
+         return ending(end_after_read_failure(
+             err, numbered, StreamError::platform(21, streams::StreamErrorKind::Other)));
+       },
+       "read failed", "kestrilon: error reading input: Is a directory (os error 21)\n"},
       {"a named file that cannot be opened",
        [&](ErrorWriter& err) {
-         return goes_on(report_unreadable_file(err, "gone.jsonl", streams::not_found_error()));
+         return goes_on(report_unreadable_input(err, file, streams::not_found_error()));
        },
-       "goes on", "kestrilon: gone.jsonl: No such file or directory (os error 2)\n"},
+       "goes on", "kestrilon: a.jsonl: No such file or directory (os error 2)\n"},
       {"a read failure of a named file",
        [&](ErrorWriter& err) {
          return ending(end_after_read_failure(
-             err, StreamError::platform(21, streams::StreamErrorKind::Other), "captures"));
+             err, file, StreamError::platform(21, streams::StreamErrorKind::Other)));
        },
-       "read failed", "kestrilon: captures: Is a directory (os error 21)\n"},
+       "read failed", "kestrilon: a.jsonl: Is a directory (os error 21)\n"},
       {"an argument that the filter ignores, said at a terminal",
        [&](ErrorWriter& err) { return goes_on(report_ignored_argument(err, "one.jsonl")); },
        "goes on",
@@ -182,9 +182,10 @@ TEST(Notices, EchoedNamesShowControlCharactersEscaped) {
     FakePlatform platform;
     platform.set_error_message(2, "No such file or directory");
     ErrorWriter err(platform);
-    ASSERT_TRUE(report_unreadable_file(err, row.given, streams::not_found_error()));
-    ASSERT_TRUE(report_unparseable_file_line(
-        err, row.given, ParseError{ParseErrorCode::CommaBeforeClose, 1, 4}, 3, 0));
+    const InputNotices file = InputNotices::file(row.given);
+    ASSERT_TRUE(report_unreadable_input(err, file, streams::not_found_error()));
+    ASSERT_TRUE(
+        report_unparseable_line(err, file, ParseError{ParseErrorCode::CommaBeforeClose, 3}, 3, 0));
     ASSERT_TRUE(report_refused_argument(err, {Refusal::UnknownOption, row.given}));
     EXPECT_EQ(platform.written(StandardStream::Error),
               "kestrilon: " + row.shown + ": No such file or directory (os error 2)\n" + row.shown +

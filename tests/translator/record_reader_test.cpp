@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "compact_json.h"
-#include "json/reader.h"
+#include "reference/compact_json.h"
+#include "reference/padded_copy.h"
+#include "reference/parse_json.h"
+#include "reference/value_records.h"
 #include "translator/action_records.h"
-#include "value_records.h"
 
 namespace kestrilon::translator {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "compact_json.h"
+#include "reference/compact_json.h"
 
 namespace kestrilon::translator {
 namespace {

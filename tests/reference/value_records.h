@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "json/value.h"
+#include "reference/compact_json.h"
+#include "reference/value.h"
 #include "translator/action_records.h"
-#include "compact_json.h"
 
 namespace kestrilon::translator::testing {
 

@@ -1,6 +1,8 @@
-#include "json/reader.h"
+#include "reference/parse_json.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -113,10 +115,31 @@ class ValueBuilder {
 
 Result<JsonValue, ParseError> parse_json(std::string_view text) {
   ValueBuilder builder;
-  if (auto failure = read_json(text, builder)) {
-    return Failure{make_parse_error(failure->code, failure->position)};
-  }
+  if (auto failure = read_json(text, builder)) return Failure{*failure};
   return builder.take_root();
+}
+
+TextPlace place_in_text(std::string_view text, std::size_t offset) {
+  // The bytes up to and including the one at fault; none for an empty text.
+  const std::size_t counted = std::min(offset + 1, text.size());
+  TextPlace place{1, counted};
+  const char* cursor = text.data();
+  const char* end = text.data() + counted;
+  while (cursor < end) {
+    const void* found = std::memchr(cursor, '\n', static_cast<std::size_t>(end - cursor));
+    if (found == nullptr) break;
+    ++place.line;
+    cursor = static_cast<const char*>(found) + 1;
+    place.column = static_cast<std::size_t>(end - cursor);
+  }
+  return place;
+}
+
+std::string parse_error_text(std::string_view text, const ParseError& error) {
+  const TextPlace place = place_in_text(text, error.offset);
+  std::string shown(description(error.code));
+  shown += " at line " + std::to_string(place.line) + " column " + std::to_string(place.column);
+  return shown;
 }
 
 }  // namespace kestrilon::json

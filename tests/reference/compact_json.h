@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "json/value.h"
+#include "kernels/kernels.h"
+#include "reference/value.h"
 #include "translator/string_escapes.h"
 
 namespace kestrilon::translator::testing {
@@ -42,6 +43,24 @@ inline std::string_view number_text(const json::JsonNumber& number, NumberText& 
     }
   }
   return {begin, static_cast<std::size_t>(last - begin)};
+}
+
+/// Hands the escaped bytes of `text`, without the quotation marks, to `put` in pieces: runs of
+/// bytes that need no escape and single escapes (escape_for). Stops and returns false as soon as
+/// `put` does.
+template <class Put>
+bool write_escaped_pieces(std::string_view text, Put& put) {
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  for (;;) {
+    const char* special = kernels::find_string_special(p, end);
+    if (special != p && !put(std::string_view(p, static_cast<std::size_t>(special - p)))) {
+      return false;
+    }
+    if (special == end) return true;
+    if (!put(escape_for(static_cast<unsigned char>(*special)))) return false;
+    p = special + 1;
+  }
 }
 
 template <class Put>

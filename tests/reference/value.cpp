@@ -1,4 +1,4 @@
-#include "json/value.h"
+#include "reference/value.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,12 +1,14 @@
 // The compact form of any value, which the tests hold the program's records to.
-#include "compact_json.h"
+#include "reference/compact_json.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "json/reader.h"
+#include "reference/parse_json.h"
 
 namespace kestrilon::translator::testing {
 namespace {
@@ -53,6 +55,30 @@ TEST(CompactJson, PiecesSplitStringsAtEscapesAndStopOnFailure) {
                                      [&](std::string_view) { return ++calls < 2; });
   EXPECT_FALSE(finished);
   EXPECT_EQ(calls, 2);
+}
+
+// A string goes out as runs and escapes; whichever piece its writer refuses, writing stops there
+// and says so.
+TEST(CompactJson, EscapedPiecesStopAtTheFirstRefusedPiece) {
+  const std::string text = "ab\ncd\"";
+  const std::vector<std::string> all = {"ab", "\\n", "cd", "\\\""};
+  for (std::size_t refused = 0; refused < all.size(); ++refused) {
+    std::vector<std::string> pieces;
+    auto put = [&](std::string_view piece) {
+      pieces.emplace_back(piece);
+      return pieces.size() <= refused;
+    };
+    EXPECT_FALSE(write_escaped_pieces(text, put)) << "refused piece " << refused;
+    EXPECT_EQ(pieces, std::vector<std::string>(
+                          all.begin(), all.begin() + static_cast<std::ptrdiff_t>(refused) + 1));
+  }
+  std::vector<std::string> pieces;
+  auto put = [&](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  };
+  EXPECT_TRUE(write_escaped_pieces(text, put));
+  EXPECT_EQ(pieces, all);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The JSON value model: six kinds, objects with unique keys in byte order, numbers in three kinds.
+// The JSON value model of the reference reader (reference/parse_json.h): six kinds, objects with
+// unique keys in byte order, numbers in three kinds.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,8 @@ complete -c kestrilon -s n -l line-number -n 'not __fish_seen_argument -s n -l l
   -d 'Name the input line and byte column in each notice'
 complete -c kestrilon -l check -n 'not __fish_seen_argument -l check' \
   -d 'Check the input, or each FILE, and write no records'
+complete -c kestrilon -l files-from -r -F -n 'not __fish_seen_argument -l files-from' \
+  -d 'Check the files that a list names (- for standard input)'
 complete -c kestrilon -s h -l help -d 'Print the help and exit'
 complete -c kestrilon -s '?' -d 'Print the help and exit'
 complete -c kestrilon -s V -l version -d 'Print the version and exit'

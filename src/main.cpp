@@ -85,8 +85,8 @@ int print_text(kestrilon::streams::StandardStreams& process,
           translator::run_filter(process, arguments.options, arguments.ignored));
       break;
     case translator::Request::Check:
-      status = translator::exit_status(
-          translator::check_inputs(process, arguments.inputs, arguments.options));
+      status = translator::exit_status(translator::check_inputs(
+          process, arguments.inputs, arguments.options, arguments.file_list));
       break;
     case translator::Request::Refused:
       status =

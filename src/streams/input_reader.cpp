@@ -34,6 +34,7 @@ bool InputReader::read_block(std::optional<StreamError>& read_error) {
     return false;
   }
   if (got.value() == 0) return false;
+  gave_bytes_ = true;
   block_.commit(got.value());
   // A block with no line feed (a part of a long line) is passed over at memchr's speed; in any
   // other the last line feed is near the end, where the backward scan starts.

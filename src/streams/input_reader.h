@@ -59,6 +59,9 @@ class InputReader {
   /// interrupted reads are repeated.
   Result<std::span<char>, LineReadFailure> read_until_line_feed();
 
+  /// Whether a read has given a byte: false for an input that was empty, or closed, so far.
+  bool gave_bytes() const { return gave_bytes_; }
+
  private:
   // One read into the free room after the held bytes; false with the error in `read_error`, or
   // with nothing there for the end of input.
@@ -84,6 +87,7 @@ class InputReader {
   std::array<char, kLinePadding> lent_{};
   std::optional<std::size_t> lent_at_;
   std::optional<StreamError> pending_error_;
+  bool gave_bytes_ = false;
 };
 
 }  // namespace kestrilon::streams

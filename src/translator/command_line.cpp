@@ -56,6 +56,9 @@ void take_option(const GivenOption& given, Arguments& result) {
     case Option::Check:
       result.options.check_only = true;
       break;
+    case Option::FilesFrom:
+      result.file_list = FileList{.name = given.value, .position = given.operands_before};
+      break;
     case Option::Help:
       if (reads) result.request = Request::Help;
       break;
@@ -141,7 +144,7 @@ ReadCommandLine read_strictly(std::span<const std::string_view> given,
       return result;
     }
     seen[index] = true;
-    result.options.push_back({match.row, argument, *match.value});
+    result.options.push_back({match.row, argument, *match.value, result.operands.size()});
     if (match.takes_next) ++i;
   }
   return result;

@@ -22,7 +22,7 @@
 namespace kestrilon::translator {
 
 /// The options, one member per row of kOptions, in its order.
-enum class Option { LineNumber, Check, Help, Version };
+enum class Option { LineNumber, Check, FilesFrom, Help, Version };
 
 /// The readings of a command line where an option means something.
 struct Readings {
@@ -66,7 +66,7 @@ inline constexpr std::string_view kHelpAlso;
 
 /// The options, in the order --help lists them; a new option is one row here and its effect in
 /// read_arguments.
-inline constexpr std::array<OptionRow, 4> kOptions = {{
+inline constexpr std::array<OptionRow, 5> kOptions = {{
     {.option = Option::LineNumber,
      .long_word = "--line-number",
      .short_words = {"-n"},
@@ -79,6 +79,13 @@ inline constexpr std::array<OptionRow, 4> kOptions = {{
      .help = "write no records; check each FILE in turn (standard input\n"
              "for - or no FILE), with a notice for each refused line,\n"
              "FILE:LINE:COLUMN: DESCRIPTION for a named FILE"},
+    {.option = Option::FilesFrom,
+     .long_word = "--files-from",
+     .value_name = "LIST",
+     .readings = {.check = true},
+     .help = "check the files that LIST (a file, or - for standard\n"
+             "input) names, one per line, or separated by NUL when\n"
+             "LIST holds one; in its place among the FILEs"},
     {.option = Option::Help,
      .long_word = "--help",
      .short_words = {"-h", "-?"},
@@ -122,6 +129,8 @@ struct GivenOption {
   const OptionRow* row = nullptr;
   std::string_view word;
   std::string_view value;
+  /// Strict: how many operands were given before it.
+  std::size_t operands_before = 0;
 };
 
 /// A command line as one reading of it sees it, before its options take effect.
@@ -145,12 +154,22 @@ ReadCommandLine read_leniently(std::span<const std::string_view> given,
 ReadCommandLine read_strictly(std::span<const std::string_view> given,
                               std::span<const OptionRow> table);
 
+/// The list of files to check that --files-from names, and where among the inputs it stands.
+struct FileList {
+  /// The list's file as the command line names it; "-" is standard input.
+  std::string_view name;
+  /// How many of the inputs named stand before it: its files are checked after those.
+  std::size_t position = 0;
+};
+
 /// What a command line asks for, once its options have taken effect.
 struct Arguments {
   Request request = Request::Run;
   LoopOptions options;
   /// Check: the inputs to check, in the order given ("-" is standard input).
   std::vector<std::string_view> inputs;
+  /// Check: the list of further files to check, when --files-from names one.
+  std::optional<FileList> file_list;
   /// Run: the argument that the hint at a terminal names (ReadCommandLine::ignored).
   std::optional<std::string_view> ignored;
   /// Refused: the argument that the strict reading refused.

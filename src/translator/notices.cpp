@@ -210,6 +210,25 @@ LoopEnd end_after_read_failure(streams::ErrorWriter& err, const InputNotices& in
   return LoopEnd::ReadFailed;
 }
 
+Result<Done, streams::FatalStop> report_nothing_checked(streams::ErrorWriter& err,
+                                                        std::optional<std::string_view> list_name) {
+  constexpr std::string_view kNothingChecked = "nothing checked: ";
+  if (!list_name) {
+    const std::string_view pieces[] = {
+        kNothingChecked,
+        "no FILE named, and standard input gave no byte (to check it on purpose: kestrilon "
+        "--check -)"};
+    return print_notice(err, kProgramPrefix, pieces);
+  }
+  if (*list_name == "-") {
+    const std::string_view pieces[] = {kNothingChecked, "the list on standard input names no file"};
+    return print_notice(err, kProgramPrefix, pieces);
+  }
+  const ShownText shown(*list_name);
+  const std::string_view pieces[] = {shown.view(), ": ", kNothingChecked, "the list names no file"};
+  return print_notice(err, kProgramPrefix, pieces);
+}
+
 Result<Done, streams::FatalStop> report_ignored_argument(streams::ErrorWriter& err,
                                                          std::string_view argument) {
   // "-" is no file to redirect from: it names the standard input that the filter reads anyway.

@@ -113,6 +113,14 @@ class InputNotices {
 [[gnu::cold]] LoopEnd end_after_read_failure(streams::ErrorWriter& err, const InputNotices& input,
                                              const streams::StreamError& error);
 
+/// Writes why --check checked nothing, and a line feed: for `list_name`, a list of files that named
+/// none, "kestrilon: <list_name>: nothing checked: the list names no file" ("kestrilon: nothing
+/// checked: the list on standard input names no file" for "-"); without it, for no FILE named and a
+/// standard input that gave no byte, "kestrilon: nothing checked: no FILE named, and standard input
+/// gave no byte (to check it on purpose: kestrilon --check -)".
+[[gnu::cold]] Result<Done, streams::FatalStop> report_nothing_checked(
+    streams::ErrorWriter& err, std::optional<std::string_view> list_name);
+
 /// Writes "kestrilon: reading standard input; ignoring '<argument>' (to filter a file: kestrilon <
 /// <argument>)" and a line feed: what the filter says at a terminal before it reads. For "-", which
 /// names standard input, "kestrilon: reading standard input, as '-' asks (to filter a file:

@@ -1,11 +1,15 @@
 #include "translator/runs.h"
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "streams/input_reader.h"
+#include "streams/platform_calls.h"
+#include "translator/file_list.h"
 #include "translator/notices.h"
 
 namespace kestrilon::translator {
@@ -30,71 +34,155 @@ LoopEnd run_filter(streams::StandardStreams& streams, const LoopOptions& options
   return run_line_loop(streams, options);
 }
 
-LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::string_view> names,
-                     const LoopOptions& options) {
-  LoopOptions checking = options;
-  checking.check_only = true;
-  constexpr std::string_view kStandardInput[] = {"-"};
-  if (names.empty()) names = kStandardInput;
-  streams::Platform& platform = streams.platform();
-  bool refused = false;
-  bool unreadable = false;
-  // How the check of the file `name` ended: InputUnreadable when it could not be opened, which
-  // has been reported.
-  const auto check_file = [&](std::string_view name) {
+namespace {
+
+// The whole of a list of files: the file `file`, or standard input without one. Its bytes are
+// names, not text, so they are taken as they are, without the input reader's UTF-8 check.
+Result<std::string, streams::StreamError> read_whole(streams::Platform& platform,
+                                                     std::optional<streams::FileHandle> file) {
+  std::string bytes;
+  for (;;) {
+    const std::size_t held = bytes.size();
+    bytes.resize(held + streams::kInputBufferSize);
+    const std::span<char> room(bytes.data() + held, streams::kInputBufferSize);
+    auto got = file ? streams::read_file_once(platform, *file, room)
+                    : streams::read_input_once(platform, room);
+    if (!got) return Failure{got.error()};
+    bytes.resize(held + got.value());
+    if (got.value() == 0) return bytes;
+  }
+}
+
+// Checks the inputs of one run one after another, and keeps what their endings add up to.
+class InputChecks {
+ public:
+  InputChecks(streams::StandardStreams& streams, const LoopOptions& options)
+      : streams_(streams), options_(options) {
+    options_.check_only = true;
+  }
+
+  // Checks one input: standard input, or the file `name`. False once a notice could not be
+  // written, which ends the run at once.
+  bool check(std::string_view name, bool standard_input) {
+    ++checked_;
+    if (standard_input) return take(run_line_loop(streams_, options_));
     const InputNotices notices = InputNotices::file(name);
+    streams::Platform& platform = streams_.platform();
     auto file = platform.open_file(name);
     if (!file) {
-      if (!report_unreadable_input(streams.error(), notices, file.error())) {
-        return LoopEnd::NoticeFailed;
-      }
-      return LoopEnd::InputUnreadable;
+      unreadable_ = true;
+      return static_cast<bool>(report_unreadable_input(streams_.error(), notices, file.error()));
     }
     LoopEnd end = LoopEnd::InputEnded;
     {
       streams::InputReader reader(platform, file.value());
-      end = run_line_loop(streams, reader, notices, checking);
+      end = run_line_loop(streams_, reader, notices, options_);
     }
     platform.close_file(file.value());
-    return end;
-  };
-  // Folds the end of one input into the run's; false when the run must stop at once.
-  const auto fold = [&](LoopEnd end) {
+    return take(end);
+  }
+
+  // Checks an input that the command line names: standard input for "-"; where the shell passes
+  // wildcards on (Windows), the files they match, in order, and a pattern that matches nothing as
+  // a name like any other, which then cannot be opened. False once a notice could not be written.
+  bool check_operand(std::string_view name) {
+    if (name == "-") return check(name, true);
+    const std::vector<std::string> matches = streams_.platform().expand_wildcards(name);
+    if (matches.empty()) return check(name, false);
+    for (const std::string& match : matches) {
+      if (!check(match, false)) return false;
+    }
+    return true;
+  }
+
+  // Checks each file that the list `list` names, in its order. False once a notice could not be
+  // written.
+  bool check_list(std::string_view list) {
+    const bool standard_input = list == "-";
+    const InputNotices notices =
+        standard_input ? InputNotices::standard_input(true) : InputNotices::file(list);
+    streams::Platform& platform = streams_.platform();
+    std::optional<streams::FileHandle> file;
+    if (!standard_input) {
+      auto opened = platform.open_file(list);
+      if (!opened) {
+        unreadable_ = true;
+        return static_cast<bool>(
+            report_unreadable_input(streams_.error(), notices, opened.error()));
+      }
+      file = opened.value();
+    }
+    auto bytes = read_whole(platform, file);
+    if (file) platform.close_file(*file);
+    if (!bytes) return take(end_after_read_failure(streams_.error(), notices, bytes.error()));
+    list_read_ = true;
+    const std::string& names = bytes.value();
+    for (const std::string_view name : names_in_list(names)) {
+      if (!check(name, false)) return false;
+    }
+    return true;
+  }
+
+  std::size_t checked() const { return checked_; }
+  bool list_read() const { return list_read_; }
+
+  // How the run ends, once every input has been checked.
+  LoopEnd end() const {
+    if (unreadable_) return LoopEnd::InputUnreadable;
+    return refused_ ? LoopEnd::LinesRefused : LoopEnd::InputEnded;
+  }
+
+ private:
+  bool take(LoopEnd end) {
     switch (end) {
       case LoopEnd::NoticeFailed:
         return false;
       case LoopEnd::ReadFailed:
       case LoopEnd::InputUnreadable:
-        unreadable = true;
+        unreadable_ = true;
         break;
       case LoopEnd::LinesRefused:
-        refused = true;
+        refused_ = true;
         break;
       default:
         break;
     }
     return true;
-  };
-  for (const std::string_view name : names) {
-    if (name == "-") {
-      if (!fold(run_line_loop(streams, checking))) {
-        return LoopEnd::NoticeFailed;
-      }
-      continue;
-    }
-    // Where the shell passes wildcards on (Windows), the files they match, in order; a pattern
-    // that matches nothing is a name like any other, which then cannot be opened.
-    const std::vector<std::string> matches = platform.expand_wildcards(name);
-    if (matches.empty()) {
-      if (!fold(check_file(name))) return LoopEnd::NoticeFailed;
-      continue;
-    }
-    for (const std::string& match : matches) {
-      if (!fold(check_file(match))) return LoopEnd::NoticeFailed;
-    }
   }
-  if (unreadable) return LoopEnd::InputUnreadable;
-  return refused ? LoopEnd::LinesRefused : LoopEnd::InputEnded;
+
+  streams::StandardStreams& streams_;
+  LoopOptions options_;
+  std::size_t checked_ = 0;
+  bool list_read_ = false;
+  bool refused_ = false;
+  bool unreadable_ = false;
+};
+
+}  // namespace
+
+LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::string_view> names,
+                     const LoopOptions& options, std::optional<FileList> list) {
+  InputChecks checks(streams, options);
+  // No input named at all is standard input; a check of it that read no byte checked nothing.
+  if (names.empty() && !list) {
+    if (!checks.check("-", true)) return LoopEnd::NoticeFailed;
+    const LoopEnd end = checks.end();
+    if (end != LoopEnd::InputEnded || streams.input().gave_bytes()) return end;
+    if (!report_nothing_checked(streams.error(), std::nullopt)) return LoopEnd::NoticeFailed;
+    return LoopEnd::NothingChecked;
+  }
+  for (std::size_t i = 0; i <= names.size(); ++i) {
+    if (list && list->position == i && !checks.check_list(list->name)) {
+      return LoopEnd::NoticeFailed;
+    }
+    if (i < names.size() && !checks.check_operand(names[i])) return LoopEnd::NoticeFailed;
+  }
+  // A list that named no file, and no FILE beside it, checked nothing.
+  if (checks.checked() == 0 && checks.list_read()) {
+    if (!report_nothing_checked(streams.error(), list->name)) return LoopEnd::NoticeFailed;
+    return LoopEnd::NothingChecked;
+  }
+  return checks.end();
 }
 
 LoopEnd refuse_argument(streams::ErrorWriter& err, const ArgumentRefusal& refusal) {

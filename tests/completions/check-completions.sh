@@ -40,6 +40,9 @@ if [[ ${#long_options[@]} -lt 4 ]]; then
   exit 1
 fi
 echo "the help lists: ${long_options[*]}"
+# Those that take a value after "=" (--files-from=LIST): bash completes them with the "=".
+value_options=" $("$program" --help | grep -E '^[[:space:]]+-' | grep -oE -- '--[a-z][a-z-]*=' |
+  tr '\n' ' ')"
 
 # A folder to complete files in: the file to check, another file of the same start, a folder.
 work=$(mktemp -d)
@@ -108,7 +111,9 @@ else
   candidates() { complete_line "$@" | sort | paste -sd' ' -; }
   expect "kestrilon --che" "$(candidates --che)" "--check"
   for option in "${long_options[@]}"; do
-    expect "kestrilon ${option%?}" "$(candidates "${option%?}")" "$option"
+    completed=$option
+    [[ $shell == bash && $value_options == *" $option= "* ]] && completed=$option=
+    expect "kestrilon ${option%?}" "$(candidates "${option%?}")" "$completed"
   done
   # bash shows a folder's slash itself (`compopt -o filenames`); fish offers it with the slash.
   folder=runs/

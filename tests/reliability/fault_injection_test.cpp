@@ -347,6 +347,8 @@ std::string loop_end_name(LoopEnd end) {
       return "LinesRefused";
     case LoopEnd::InputUnreadable:
       return "InputUnreadable";
+    case LoopEnd::NothingChecked:
+      return "NothingChecked";
     case LoopEnd::ArgumentsRefused:
       return "ArgumentsRefused";
   }

@@ -13,8 +13,10 @@ std::vector<std::string_view> names_in_list(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t end = bytes.find(separator);
     std::string_view name = bytes.substr(0, end);
-    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-    if (!by_nul && name.ends_with('\r')) name.remove_suffix(1);
+    const bool ended = end != std::string_view::npos;
+    bytes.remove_prefix(ended ? end + 1 : bytes.size());
+    // As for the input's lines: one carriage return directly before the line feed goes with it.
+    if (!by_nul && ended && name.ends_with('\r')) name.remove_suffix(1);
     if (!name.empty()) names.push_back(name);
   }
   return names;

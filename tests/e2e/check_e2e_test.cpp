@@ -361,6 +361,125 @@ TEST(CheckFiles, LongPaths) {
     if (name.find('*') != std::string::npos) shown = directory + "/f.jsonl";
     EXPECT_TRUE(exited_with(result, 1)) << name;
     EXPECT_TRUE(same_bytes(result.err, shown + ":1:4: trailing comma\n")) << name;
+// A check that read nothing is no pass: with no FILE named, a standard input that gives no byte
+// (empty, or closed) ends with one notice and status 2, and so does a list that names no file
+// and has no FILE beside it. Standard input named as "-" is checked on purpose, empty or not.
+TEST(CheckFiles, NothingCheckedIsNoPass) {
+  InputFiles files;
+  files.write("empty", "");
+  files.write("good.jsonl", "{\"a\":1}\n");
+  const std::string nothing =
+      "kestrilon: nothing checked: no FILE named, and standard input gave no byte (to check it on "
+      "purpose: kestrilon --check -)\n";
+  struct Row {
+    std::vector<std::string> arguments;
+    StreamKind stdin_kind;
+    std::string input;
+    int status;
+    std::string err;
+  };
+  std::vector<Row> rows = {
+      {{"--check"}, StreamKind::DevNull, "", 2, nothing},
+      {{"--check"}, StreamKind::Pipe, "", 2, nothing},
+      {{"--check", "-n"}, StreamKind::File, "", 2, nothing},
+      // A blank line is a byte, and a line checked.
+      {{"--check"}, StreamKind::Pipe, "\n", 0, ""},
+      {{"--check", "-"}, StreamKind::DevNull, "", 0, ""},
+      {{"--check", "--", "-"}, StreamKind::Pipe, "", 0, ""},
+      {{"--check", "empty"}, StreamKind::DevNull, "", 0, ""},
+      {{"--check", "--files-from=empty"},
+       StreamKind::DevNull,
+       "",
+       2,
+       "kestrilon: empty: nothing checked: the list names no file\n"},
+      {{"--check", "--files-from=-"},
+       StreamKind::Pipe,
+       "\n\n",
+       2,
+       "kestrilon: nothing checked: the list on standard input names no file\n"},
+      {{"--check", "--files-from=empty", "good.jsonl"}, StreamKind::DevNull, "", 0, ""},
+  };
+  if (!on_windows()) rows.push_back({{"--check"}, StreamKind::Closed, "", 2, nothing});
+  for (const Row& row : rows) {
+    RunOptions options;
+    options.command = command_under_test();
+    options.command.insert(options.command.end(), row.arguments.begin(), row.arguments.end());
+    options.working_directory = files.path().string();
+    options.stdin_kind = row.stdin_kind;
+    const RunResult result = run_with_input(row.input, options);
+    const std::string shown =
+        testing::PrintToString(row.arguments) + " " + stream_kind_name(row.stdin_kind);
+    EXPECT_TRUE(exited_with(result, row.status)) << shown << ": " << describe(result);
+    EXPECT_TRUE(same_bytes(result.out, "")) << shown;
+    EXPECT_TRUE(same_bytes(result.err, row.err)) << shown;
+  }
+}
+
+// --files-from: the files of the list are checked in its order, where the option stands among
+// the FILEs, named as the list gives them. One name per line (a CR before the LF is not part of
+// it, a last line without LF counts, an empty line names nothing) unless the list holds a NUL,
+// which then separates the names. A name in a list is a file's, "-" too. A list that cannot be
+// read is an input that could not be checked, and the others are still checked.
+TEST(CheckFiles, ListOfFiles) {
+  InputFiles files;
+  files.write("a.jsonl", "[1,]\n");
+  files.write("b.jsonl", "{\"x\":\n");
+  files.write("good.jsonl", "{\"a\":1}\n");
+  files.write("-", "[1]]\n");
+  files.write(" spaced.jsonl ", "[,\n");
+  files.write("lines", "good.jsonl\r\na.jsonl\n\n-\n spaced.jsonl ");
+  files.write("by-nul", std::string("a.jsonl\0b.jsonl\0", 16));
+  files.make_directory("captures");
+  const std::string a = "a.jsonl:1:4: trailing comma\n";
+  const std::string b = "b.jsonl:1:5: EOF while parsing a value\n";
+  const std::string dash = "-:1:4: trailing characters\n";
+  const std::string spaced = " spaced.jsonl :1:2: expected value\n";
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string input;
+    int status;
+    std::string err;
+  };
+  std::vector<Row> rows = {
+      {{"--check", "--files-from=lines"}, "", 1, a + dash + spaced},
+      {{"--check", "--files-from", "by-nul"}, "", 1, a + b},
+      // In its place among the FILEs, before or after them, or where an option may stand.
+      {{"--check", "b.jsonl", "--files-from=by-nul", "a.jsonl"}, "", 1, b + a + b + a},
+      {{"--check", "--files-from=by-nul", "good.jsonl", "b.jsonl"}, "", 1, a + b + b},
+      {{"--check", "a.jsonl", "b.jsonl", "--files-from=by-nul"}, "", 1, a + b + a + b},
+      // From standard input, and standard input named after it, which is then at its end.
+      {{"--check", "--files-from=-"}, "good.jsonl\nb.jsonl\n", 1, b},
+      {{"--check", "--files-from=-", "-"}, "good.jsonl", 0, ""},
+      {{"--check", "--files-from=missing", "b.jsonl"},
+       "",
+       2,
+       "kestrilon: missing: " + not_found() + "\n" + b},
+      {{"--check", "--files-from=captures"},
+       "",
+       2,
+       "kestrilon: captures: " + os_error(21, "Is a directory", 5, "Access denied.") + "\n"},
+      {{"--check", "--files-from=lines", "--files-from=by-nul"},
+       "",
+       2,
+       "kestrilon: option '--files-from=by-nul' given twice (kestrilon --help lists them)\n"},
+      {{"--check", "--files-from"},
+       "",
+       2,
+       "kestrilon: option '--files-from' needs a value (kestrilon --help lists them)\n"},
+  };
+  if (!on_windows()) {
+    // A name with a line feed, which only a list separated by NUL can hold.
+    files.write("two\nlines.jsonl", "[1,]\n");
+    files.write("with-feed", std::string("two\nlines.jsonl\0", 16));
+    rows.push_back(
+        {{"--check", "--files-from=with-feed"}, "", 1, "two\\nlines.jsonl:1:4: trailing comma\n"});
+  }
+  for (const Row& row : rows) {
+    const RunResult result = run_in(files, row.arguments, row.input);
+    const std::string shown = testing::PrintToString(row.arguments);
+    EXPECT_TRUE(exited_with(result, row.status)) << shown << ": " << describe(result);
+    EXPECT_TRUE(same_bytes(result.out, "")) << shown;
+    EXPECT_TRUE(same_bytes(result.err, row.err)) << shown;
   }
 }
 

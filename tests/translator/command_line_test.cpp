@@ -29,6 +29,7 @@ TEST(CommandLine, BothReadings) {
     Words inputs{};
     std::optional<std::string_view> ignored{};
     ArgumentRefusal refusal{};
+    std::optional<FileList> file_list{};
   };
   const Row rows[] = {
       // The filter's reading: only an exact word counts, wherever it stands before "--".
@@ -64,6 +65,27 @@ TEST(CommandLine, BothReadings) {
        .request = Request::Check,
        .inputs = {"-n", "--", "--check"}},
       {.given = {"--check", "a", "--help", "b"}, .request = Request::Help, .inputs = {"a", "b"}},
+      // The list of --files-from, in its place among the inputs.
+      {.given = {"--check", "a", "--files-from=l", "b"},
+       .request = Request::Check,
+       .inputs = {"a", "b"},
+       .file_list = FileList{.name = "l", .position = 1}},
+      {.given = {"--files-from", "-", "--check", "a"},
+       .request = Request::Check,
+       .inputs = {"a"},
+       .file_list = FileList{.name = "-", .position = 0}},
+      {.given = {"--check", "a", "b", "--files-from", "--", "c"},
+       .request = Request::Check,
+       .inputs = {"a", "b", "c"},
+       .file_list = FileList{.name = "--", .position = 2}},
+      {.given = {"--check", "--files-from"},
+       .request = Request::Refused,
+       .refusal = {Refusal::MissingValue, "--files-from"}},
+      // Without --check it is ignored, its value too.
+      {.given = {"--files-from=l", "-n"},
+       .request = Request::Run,
+       .number_lines = true,
+       .ignored = "--files-from=l"},
       {.given = {"--check", "--chek"},
        .request = Request::Refused,
        .refusal = {Refusal::UnknownOption, "--chek"}},
@@ -112,6 +134,11 @@ TEST(CommandLine, BothReadings) {
     }
     EXPECT_EQ(read.inputs, row.inputs);
     EXPECT_EQ(read.ignored, row.ignored);
+    EXPECT_EQ(read.file_list.has_value(), row.file_list.has_value());
+    if (read.file_list && row.file_list) {
+      EXPECT_EQ(read.file_list->name, row.file_list->name);
+      EXPECT_EQ(read.file_list->position, row.file_list->position);
+    }
   }
 }
 

@@ -293,6 +293,7 @@ TEST(CheckInputs, EachInputFailsOnItsOwn) {
     int status;
     std::string err;
     std::vector<std::string> opened;
+    std::optional<FileList> list{};
   };
   const Row rows[] = {
       {"a read error midway ends that file after the notices before it",
@@ -382,6 +383,39 @@ TEST(CheckInputs, EachInputFailsOnItsOwn) {
        "d\\b.jsonl:1:1: EOF while parsing a list\nc:1:1: EOF while parsing an object\n"
        "kestrilon: *.txt: fake error 2 (os error 2)\n",
        {"d\\b.jsonl", "d\\A.jsonl", "c", "*.txt"}},
+      {"no input named and a standard input that gives no byte checked nothing",
+       [](FakePlatform&) {},
+       {},
+       LoopEnd::NothingChecked,
+       2,
+       "kestrilon: nothing checked: no FILE named, and standard input gave no byte (to check it "
+       "on purpose: kestrilon --check -)\n",
+       {}},
+      {"a list's files where it stands; a read error of the list ends it, not the run",
+       [&](FakePlatform& p) {
+         p.add_file("l", "b\n");
+         p.add_file_read_error("l", io_error);
+         p.add_file("b", "{\n");
+         p.add_file("c", "1\n");
+       },
+       {"b", "c"},
+       LoopEnd::InputUnreadable,
+       2,
+       "b:1:1: EOF while parsing an object\nkestrilon: l: Input/output error (os error 5)\n",
+       {"b", "l", "c"},
+       FileList{.name = "l", .position = 1}},
+      {"a list on standard input; a read error there is standard input's",
+       [&](FakePlatform& p) {
+         p.add_input("b\n");
+         p.add_read_error(io_error);
+         p.add_file("b", "{\n");
+       },
+       {},
+       LoopEnd::InputUnreadable,
+       2,
+       "kestrilon: error reading input: Input/output error (os error 5)\n",
+       {},
+       FileList{.name = "-", .position = 0}},
       {"a failed notice stops before the next input",
        [](FakePlatform& p) {
          p.add_file("a", "[\n");
@@ -401,7 +435,7 @@ TEST(CheckInputs, EachInputFailsOnItsOwn) {
     platform.set_error_message(13, "Permission denied");
     row.arrange(platform);
     StandardStreams streams(platform);
-    const LoopEnd end = check_inputs(streams, row.names, LoopOptions{});
+    const LoopEnd end = check_inputs(streams, row.names, LoopOptions{}, row.list);
     EXPECT_EQ(end, row.end);
     EXPECT_EQ(exit_status(end), row.status);
     EXPECT_EQ(platform.written(StandardStream::Error), row.err);

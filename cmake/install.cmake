@@ -144,13 +144,33 @@ set(kestrilon_completions ${PROJECT_SOURCE_DIR}/completions)
 if(kestrilon_package STREQUAL "deb")
   install(FILES ${kestrilon_completions}/kestrilon.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kestrilon)
-  install(FILES ${kestrilon_completions}/_kestrilon
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  # zsh's folder is chosen when installing, for the prefix of that install: vendor-completions is
+  # Debian's folder for its packages' completions (the Debian package installs into /usr), and
+  # only Debian's zsh has it on its fpath; under any other prefix (/usr/local, a home folder), a
+  # zsh looks in share/zsh/site-functions.
+  install(CODE "
+    set(kestrilon_zsh_folder site-functions)
+    if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr/*$\")
+      set(kestrilon_zsh_folder vendor-completions)
+    endif()
+    file(INSTALL DESTINATION
+      \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zsh/\${kestrilon_zsh_folder}\"
+      TYPE FILE FILES \"${kestrilon_completions}/_kestrilon\")")
   install(FILES ${kestrilon_completions}/kestrilon.fish
     DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 elseif(kestrilon_package STREQUAL "tarball")
   install(FILES ${kestrilon_completions}/kestrilon.bash ${kestrilon_completions}/_kestrilon
     ${kestrilon_completions}/kestrilon.fish DESTINATION completions)
+endif()
+
+# The GitHub Actions problem matcher of the notices, which a workflow loads by its path: with the
+# program's data in a Debian package (a CI image may leave out /usr/share/doc), beside the
+# program in a tarball or the ZIP.
+set(kestrilon_matcher ${PROJECT_SOURCE_DIR}/github/kestrilon-problem-matcher.json)
+if(kestrilon_package STREQUAL "deb")
+  install(FILES ${kestrilon_matcher} DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrilon/github)
+else()
+  install(FILES ${kestrilon_matcher} DESTINATION github)
 endif()
 
 if(kestrilon_package STREQUAL "deb")

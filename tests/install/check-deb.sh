@@ -54,7 +54,8 @@ dpkg-deb --contents "$deb" | awk '$1 ~ /^-/ { sub(/^\.\//, "/", $6); print $6 }'
 {
   printf '%s\n' /usr/bin/kestrilon /usr/share/man/man1/kestrilon.1.gz \
     /usr/share/bash-completion/completions/kestrilon /usr/share/zsh/vendor-completions/_kestrilon \
-    /usr/share/fish/vendor_completions.d/kestrilon.fish
+    /usr/share/fish/vendor_completions.d/kestrilon.fish \
+    /usr/share/kestrilon/github/kestrilon-problem-matcher.json
   printf '/usr/share/doc/kestrilon/%s\n' LICENSE README.md CHANGELOG.md copyright changelog.gz \
     changelog.Debian.gz docs/architecture.md docs/data-flow.svg docs/protocol.md \
     docs/schema/event-line.schema.json docs/schema/action-record.schema.json \

@@ -35,7 +35,7 @@ printf "$top/%s\n" kestrilon kestrilon.1 README.md LICENSE CHANGELOG.md docs/arc
   bench/throughput.svg examples/consumer.py examples/producer.py examples/check-producer.py \
   examples/sample.jsonl \
   examples/sample.out examples/sample.err completions/kestrilon.bash completions/_kestrilon \
-  completions/kestrilon.fish | sort >"$work/expected-files"
+  completions/kestrilon.fish github/kestrilon-problem-matcher.json | sort >"$work/expected-files"
 if ! diff -u "$work/expected-files" "$work/files"; then
   fail "the tarball's files differ from the expected ones (- expected, + packed)"
 fi

@@ -29,8 +29,8 @@ unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/files"
 printf "$top/%s\n" kestrilon.exe README.txt LICENSE CHANGELOG.md docs/protocol.md docs/data-flow.svg \
   docs/schema/event-line.schema.json docs/schema/action-record.schema.json examples/consumer.py \
   examples/producer.py \
-  examples/check-producer.py examples/sample.jsonl examples/sample.out examples/sample.err |
-  sort >"$work/expected-files"
+  examples/check-producer.py examples/sample.jsonl examples/sample.out examples/sample.err \
+  github/kestrilon-problem-matcher.json | sort >"$work/expected-files"
 if ! diff -u "$work/expected-files" "$work/files"; then
   fail "the ZIP's files differ from the expected ones (- expected, + packed)"
 fi

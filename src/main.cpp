@@ -44,7 +44,7 @@ constexpr std::string_view kWhereToRead =
 // and after them.
 constexpr std::string_view kUsage =
     "Usage: kestrilon [--line-number] < events.jsonl > actions.jsonl\n"
-    "       kestrilon --check [--line-number] [--] [FILE...]\n"
+    "       kestrilon --check [OPTION...] [--] [FILE...]\n"
     "       kestrilon --help | --version\n"
     "\n"
     "Reads JSON Lines on standard input. For every record\n"
@@ -63,7 +63,8 @@ constexpr std::string_view kUsageEnd =
     "Exit status: 0 at the end of the input, 1 after a reported read or write\n"
     "failure, 101 when a notice cannot be written. With --check: 0 when every\n"
     "input was read and no line refused, 1 when a line was refused, 2 when an\n"
-    "input could not be opened or read or the command line was wrong.\n";
+    "input could not be opened or read, nothing was checked (no FILE and an\n"
+    "empty standard input, or an empty LIST), or the command line was wrong.\n";
 
 constexpr std::string_view kVersion = "kestrilon " KESTRILON_VERSION "\n";
 

@@ -32,7 +32,7 @@ TEST(FileList, NamesInList) {
       {"a\0b"s, {"a", "b"}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::PrintToString(row.list));
+    SCOPED_TRACE(::testing::PrintToString(row.list));
     EXPECT_EQ(names_in_list(row.list), row.names);
   }
 }

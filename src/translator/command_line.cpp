@@ -1,5 +1,6 @@
 #include "translator/command_line.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -58,6 +59,10 @@ void take_option(const GivenOption& given, Arguments& result) {
       break;
     case Option::FilesFrom:
       result.file_list = FileList{.name = given.value, .position = given.operands_before};
+      break;
+    case Option::Format:
+      // The strict reading took only a value the option takes.
+      result.options.format = format_named(given.value).value_or(ReportFormat::Text);
       break;
     case Option::Help:
       if (reads) result.request = Request::Help;
@@ -141,6 +146,11 @@ ReadCommandLine read_strictly(std::span<const std::string_view> given,
     }
     if (!match.value) {
       result.refusal = ArgumentRefusal{Refusal::MissingValue, argument};
+      return result;
+    }
+    const auto& values = match.row->values;
+    if (!values.empty() && std::find(values.begin(), values.end(), *match.value) == values.end()) {
+      result.refusal = ArgumentRefusal{Refusal::UnknownValue, *match.value, match.row};
       return result;
     }
     seen[index] = true;

@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "translator/line_loop.h"
+#include "translator/report_format.h"
 
 namespace kestrilon::translator {
 
 /// The options, one member per row of kOptions, in its order.
-enum class Option { LineNumber, Check, FilesFrom, Help, Version };
+enum class Option { LineNumber, Check, FilesFrom, Format, Help, Version };
 
 /// The readings of a command line where an option means something.
 struct Readings {
@@ -42,6 +43,8 @@ struct OptionRow {
   /// The name of its value in --help ("FORMAT"); empty for an option that takes none. A value
   /// follows the long word after "=" or stands in the next argument.
   std::string_view value_name{};
+  /// The values it takes, when they are a fixed few (completed by the shells); empty for any.
+  std::span<const std::string_view> values{};
   Readings readings;
   /// What --help says of it, lines separated by "\n", each at most 58 columns.
   std::string_view help;
@@ -66,7 +69,7 @@ inline constexpr std::string_view kHelpAlso;
 
 /// The options, in the order --help lists them; a new option is one row here and its effect in
 /// read_arguments.
-inline constexpr std::array<OptionRow, 5> kOptions = {{
+inline constexpr std::array<OptionRow, 6> kOptions = {{
     {.option = Option::LineNumber,
      .long_word = "--line-number",
      .short_words = {"-n"},
@@ -86,6 +89,14 @@ inline constexpr std::array<OptionRow, 5> kOptions = {{
      .help = "check the files that LIST (a file, or - for standard\n"
              "input) names, one per line, or separated by NUL when\n"
              "LIST holds one; in its place among the FILEs"},
+    {.option = Option::Format,
+     .long_word = "--format",
+     .value_name = "FORMAT",
+     .values = kReportFormatNames,
+     .readings = {.check = true},
+     .help = "write the findings as text (the notices on standard\n"
+             "error, the default), json (JSON Lines) or github\n"
+             "(workflow commands), those two on standard output"},
     {.option = Option::Help,
      .long_word = "--help",
      .short_words = {"-h", "-?"},
@@ -116,12 +127,16 @@ enum class Refusal {
   UnknownOption,  ///< It starts with "-" and is no option's word (grouped short options too).
   DoubledOption,  ///< It names an option given before, in the same word or another.
   MissingValue,   ///< It names an option that takes a value, and no argument follows.
+  UnknownValue,   ///< Its value is none of those that its option takes.
 };
 
 /// An argument that the strict reading refused, and why.
 struct ArgumentRefusal {
   Refusal reason = Refusal::UnknownOption;
+  /// The argument refused; for UnknownValue, the value.
   std::string_view argument;
+  /// UnknownValue: the option whose value it is.
+  const OptionRow* row = nullptr;
 };
 
 /// One option as a reading found it: its row, the word that named it, and its value.

@@ -6,6 +6,7 @@
 #include "streams/process.h"
 #include "support/result.h"
 #include "translator/loop_end.h"
+#include "translator/report_format.h"
 
 namespace kestrilon::translator {
 
@@ -23,6 +24,9 @@ struct LoopOptions {
   /// Only check the lines: no record is written, each notice names its line as number_lines
   /// does, and a run that refused any line ends with LinesRefused.
   bool check_only = false;
+  /// Checking only: the form of the findings (translator/report_format.h); the text form is the
+  /// notices on the error stream, the others go to the output.
+  ReportFormat format = ReportFormat::Text;
 };
 
 /// Reads the lines of `input` until it ends or a stream fails: for each line, a notice when it is

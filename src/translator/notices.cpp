@@ -243,6 +243,26 @@ Result<Done, streams::FatalStop> report_ignored_argument(streams::ErrorWriter& e
   return print_notice(err, kProgramPrefix, pieces);
 }
 
+namespace {
+
+// "kestrilon: unknown value '<value>' for <option> (it takes <a>, <b> or <c>)".
+Result<Done, streams::FatalStop> report_unknown_value(streams::ErrorWriter& err,
+                                                      const ArgumentRefusal& refusal) {
+  const ShownText shown(refusal.argument);
+  std::string values;
+  const auto& taken = refusal.row->values;
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    if (i != 0) values += i + 1 == taken.size() ? " or " : ", ";
+    values += taken[i];
+  }
+  const std::string_view pieces[] = {
+      "unknown value '", shown.view(), "' for ", refusal.row->long_word,
+      " (it takes ",     values,       ")"};
+  return print_notice(err, kProgramPrefix, pieces);
+}
+
+}  // namespace
+
 Result<Done, streams::FatalStop> report_refused_argument(streams::ErrorWriter& err,
                                                          const ArgumentRefusal& refusal) {
   std::string_view before = "option '";
@@ -258,6 +278,8 @@ Result<Done, streams::FatalStop> report_refused_argument(streams::ErrorWriter& e
     case Refusal::MissingValue:
       after = "' needs a value";
       break;
+    case Refusal::UnknownValue:
+      return report_unknown_value(err, refusal);
   }
   const ShownText shown(refusal.argument);
   const std::string_view pieces[] = {before, shown.view(), after, " (kestrilon --help lists them)"};

@@ -132,7 +132,8 @@ class InputNotices {
 /// "kestrilon: unknown option '<argument>' (kestrilon --help lists them)", or for an option given
 /// twice "kestrilon: option '<argument>' given twice (kestrilon --help lists them)", or for one
 /// whose value is missing "kestrilon: option '<argument>' needs a value (kestrilon --help lists
-/// them)".
+/// them)", or for a value the option does not take "kestrilon: unknown value '<value>' for
+/// <option> (it takes <a>, <b> or <c>)".
 [[gnu::cold]] Result<Done, streams::FatalStop> report_refused_argument(
     streams::ErrorWriter& err, const ArgumentRefusal& refusal);
 

@@ -3,7 +3,7 @@
 
 _kestrilon() {
   local current=${COMP_WORDS[COMP_CWORD]} word check=0 options_ended=0 i
-  local -a options=(--line-number -n --check --files-from= --help -h -? --version -V --)
+  local -a options=(--line-number -n --check --files-from= --format= --help -h -? --version -V --)
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     if [[ $options_ended -eq 0 ]]; then
@@ -14,21 +14,32 @@ _kestrilon() {
     fi
   done
   COMPREPLY=()
-  # The list that --files-from reads: a file, in the same word after = or in the next one. bash
-  # may break the word at = (COMP_WORDBREAKS), which leaves "--files-from" "=" "LIST".
-  local before= list=
+  # The value of an option that takes one, in the same word after = or in the next one: the list
+  # that --files-from reads is a file, --format's one of its words. bash breaks the word at = when
+  # COMP_WORDBREAKS holds it, as it does by default, which leaves "--format" "=" "VALUE"; else the
+  # candidates keep the option's part of the word.
+  local before= value=$current prefix=
   ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD-1]}
-  if [[ $current == = && $before == --files-from ]]; then
-    before=--files-from= current=
+  if [[ $current == = && $before == --* ]]; then
+    value=
   elif [[ $before == = ]] && ((COMP_CWORD > 2)); then
-    before=${COMP_WORDS[COMP_CWORD-2]}=
+    before=${COMP_WORDS[COMP_CWORD-2]}
+  elif [[ $current == --*=* ]]; then
+    before=${current%%=*} value=${current#*=} prefix=${current%%=*}=
   fi
-  if [[ $options_ended -eq 0 &&
-        ($current == --files-from=* || $before == --files-from || $before == --files-from=) ]]; then
-    list=${current#--files-from=}
-    compopt -o filenames 2>/dev/null
-    mapfile -t COMPREPLY < <(compgen -f -- "$list")
-    return
+  if [[ $options_ended -eq 0 ]]; then
+    case $before in
+      --files-from)
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -- "$value")
+        ;;
+      --format) mapfile -t COMPREPLY < <(compgen -W 'text json github' -- "$value") ;;
+      *) before= ;;
+    esac
+    if [[ -n $before ]]; then
+      COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
+      return
+    fi
   fi
   if [[ $options_ended -eq 0 && $current == -* ]]; then
     local option given=" ${COMP_WORDS[*]:1:COMP_CWORD-1} "
@@ -38,7 +49,7 @@ _kestrilon() {
       case $option in
         -n | --line-number) [[ $given == *" -n "* || $given == *" --line-number "* ]] && continue ;;
         --check) [[ $given == *" --check "* ]] && continue ;;
-        --files-from=) [[ $given == *" --files-from"[=\ ]* ]] && continue ;;
+        --files-from= | --format=) [[ $given == *" ${option%=}"[=\ ]* ]] && continue ;;
       esac
       [[ $option == "$current"* ]] && COMPREPLY+=("$option")
     done

@@ -107,6 +107,9 @@ if [[ $shell == zsh ]]; then
   completes_to "ca" ca
   # After `--` no word is an option: a --check there asks for no file.
   completes_to "-- --check ca" -- --check ca
+  # --format's values, after = and in the next word.
+  completes_to "--check --format=json" --check --format=j
+  completes_to "--check --format github" --check --format g
 else
   candidates() { complete_line "$@" | sort | paste -sd' ' -; }
   expect "kestrilon --che" "$(candidates --che)" "--check"
@@ -125,6 +128,10 @@ else
       capture.jsonl
   fi
   expect "kestrilon --check -- -<Tab>, a file after --" "$(candidates --check -- -)" ""
+  # --format's values, after = and in the next word.
+  expect "kestrilon --check --format=<Tab>" "$(candidates --check --format=)" \
+    "--format=github --format=json --format=text"
+  expect "kestrilon --check --format j<Tab>" "$(candidates --check --format j)" "json"
   expect "kestrilon -n -<Tab> leaves out -n and --line-number" \
     "$(complete_line -n - | grep -cxE -- '-n|--line-number' || true)" 0
 fi

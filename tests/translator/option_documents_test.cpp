@@ -134,5 +134,27 @@ TEST(OptionDocuments, NameEveryOptionOfTheTable) {
   }
 }
 
+// An option that takes a fixed few values has them completed, all and in the table's order, in
+// each shell's words for a list of them.
+TEST(OptionDocuments, CompleteEveryValueOfAnOption) {
+  const char* const completions[] = {"completions/_kestrilon", "completions/kestrilon.bash",
+                                     "completions/kestrilon.fish"};
+  for (const OptionRow& row : kOptions) {
+    if (row.values.empty()) continue;
+    std::string words;
+    for (const std::string_view value : row.values) {
+      if (!words.empty()) words += ' ';
+      words += value;
+    }
+    for (const char* path : completions) {
+      const std::string text = read_source(path);
+      // zsh (text json github), bash -W 'text json github', fish -a 'text json github'.
+      EXPECT_TRUE(text.find("(" + words + ")") != std::string::npos ||
+                  text.find("'" + words + "'") != std::string::npos)
+          << path << " does not complete " << row.long_word << " with " << words;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrilon::translator

@@ -361,6 +361,9 @@ TEST(CheckFiles, LongPaths) {
     if (name.find('*') != std::string::npos) shown = directory + "/f.jsonl";
     EXPECT_TRUE(exited_with(result, 1)) << name;
     EXPECT_TRUE(same_bytes(result.err, shown + ":1:4: trailing comma\n")) << name;
+  }
+}
+
 // A check that read nothing is no pass: with no FILE named, a standard input that gives no byte
 // (empty, or closed) ends with one notice and status 2, and so does a list that names no file
 // and has no FILE beside it. Standard input named as "-" is checked on purpose, empty or not.

@@ -94,7 +94,8 @@ endif()
 # README.md is for those who build the program); the Windows ZIP has README.txt, the same for a
 # Windows user, and only what that README points to.
 set(kestrilon_documents LICENSE CHANGELOG.md docs/protocol.md docs/data-flow.svg
-  docs/schema/event-line.schema.json docs/schema/action-record.schema.json examples/consumer.py
+  docs/schema/event-line.schema.json docs/schema/action-record.schema.json
+  docs/schema/check-finding.schema.json examples/consumer.py
   examples/producer.py examples/check-producer.py examples/sample.jsonl examples/sample.out
   examples/sample.err)
 if(kestrilon_package STREQUAL "zip")

@@ -59,6 +59,7 @@ dpkg-deb --contents "$deb" | awk '$1 ~ /^-/ { sub(/^\.\//, "/", $6); print $6 }'
   printf '/usr/share/doc/kestrilon/%s\n' LICENSE README.md CHANGELOG.md copyright changelog.gz \
     changelog.Debian.gz docs/architecture.md docs/data-flow.svg docs/protocol.md \
     docs/schema/event-line.schema.json docs/schema/action-record.schema.json \
+    docs/schema/check-finding.schema.json \
     docs/windows/README.txt bench/README.md bench/throughput.svg examples/consumer.py \
     examples/producer.py \
     examples/check-producer.py examples/sample.jsonl examples/sample.out examples/sample.err

@@ -31,7 +31,8 @@ expect_equal "file name" "$(basename "$tarball")" "$top.tar.gz"
 tar -tzf "$tarball" | grep -v '/$' | sort >"$work/files"
 printf "$top/%s\n" kestrilon kestrilon.1 README.md LICENSE CHANGELOG.md docs/architecture.md \
   docs/protocol.md docs/data-flow.svg docs/schema/event-line.schema.json \
-  docs/schema/action-record.schema.json docs/windows/README.txt bench/README.md \
+  docs/schema/action-record.schema.json docs/schema/check-finding.schema.json \
+  docs/windows/README.txt bench/README.md \
   bench/throughput.svg examples/consumer.py examples/producer.py examples/check-producer.py \
   examples/sample.jsonl \
   examples/sample.out examples/sample.err completions/kestrilon.bash completions/_kestrilon \

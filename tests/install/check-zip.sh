@@ -27,7 +27,8 @@ expect_equal "file name" "$(basename "$zip")" "$top.zip"
 # Files only: folder entries end in a slash.
 unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/files"
 printf "$top/%s\n" kestrilon.exe README.txt LICENSE CHANGELOG.md docs/protocol.md docs/data-flow.svg \
-  docs/schema/event-line.schema.json docs/schema/action-record.schema.json examples/consumer.py \
+  docs/schema/event-line.schema.json docs/schema/action-record.schema.json \
+  docs/schema/check-finding.schema.json examples/consumer.py \
   examples/producer.py \
   examples/check-producer.py examples/sample.jsonl examples/sample.out examples/sample.err \
   github/kestrilon-problem-matcher.json | sort >"$work/expected-files"
@@ -42,7 +43,8 @@ program=$folder/kestrilon.exe
 # input and its exact output, which ends lines in a line feed alone: it keeps the tree's bytes.
 source_tree=$here/../..
 for text in README.txt LICENSE CHANGELOG.md docs/protocol.md docs/schema/event-line.schema.json \
-  docs/schema/action-record.schema.json examples/consumer.py examples/producer.py \
+  docs/schema/action-record.schema.json docs/schema/check-finding.schema.json \
+  examples/consumer.py examples/producer.py \
   examples/check-producer.py; do
   lines=$(grep -c '' "$folder/$text")
   crlf=$(grep -c $'\r$' "$folder/$text" || true)

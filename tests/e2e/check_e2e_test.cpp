@@ -429,14 +429,15 @@ TEST(CheckFiles, ListOfFiles) {
   files.write("b.jsonl", "{\"x\":\n");
   files.write("good.jsonl", "{\"a\":1}\n");
   files.write("-", "[1]]\n");
-  files.write(" spaced.jsonl ", "[,\n");
-  files.write("lines", "good.jsonl\r\na.jsonl\n\n-\n spaced.jsonl ");
+  // Windows drops spaces at a name's end, not at its start.
+  files.write(" spaced .jsonl", "[,\n");
+  files.write("lines", "good.jsonl\r\na.jsonl\n\n-\n spaced .jsonl");
   files.write("by-nul", std::string("a.jsonl\0b.jsonl\0", 16));
   files.make_directory("captures");
   const std::string a = "a.jsonl:1:4: trailing comma\n";
   const std::string b = "b.jsonl:1:5: EOF while parsing a value\n";
   const std::string dash = "-:1:4: trailing characters\n";
-  const std::string spaced = " spaced.jsonl :1:2: expected value\n";
+  const std::string spaced = " spaced .jsonl:1:2: expected value\n";
   struct Row {
     std::vector<std::string> arguments;
     std::string input;

@@ -68,9 +68,8 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& i
       if (!got.error().skips_line()) return end_after_read_failure(err, notices, got.error().error);
       ++line_number;
       refused = true;
-      if (!report_line_not_text(err, notices, got.error(), line_number)) {
-        return LoopEnd::NoticeFailed;
-      }
+      auto reported = report_line_not_text(err, notices, got.error(), line_number);
+      if (!reported) return reported.error();
       continue;
     }
     if (!got.value()) {
@@ -86,9 +85,9 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& i
     if (!read) {
       refused = true;
       const auto trimmed_lead = static_cast<std::size_t>(trimmed.text.data() - line.data());
-      if (!report_unparseable_line(err, notices, read.error(), line_number, trimmed_lead)) {
-        return LoopEnd::NoticeFailed;
-      }
+      auto reported =
+          report_unparseable_line(err, notices, read.error(), line_number, trimmed_lead);
+      if (!reported) return reported.error();
       continue;
     }
     if (!read.value() || options.check_only) continue;
@@ -102,8 +101,8 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& i
 }
 
 LoopEnd run_line_loop(streams::StandardStreams& streams, const LoopOptions& options) {
-  const InputNotices notices =
-      InputNotices::standard_input(options.number_lines || options.check_only);
+  const InputNotices notices = InputNotices::standard_input(
+      options.number_lines || options.check_only, findings_output(streams, options));
   return run_line_loop(streams, streams.input(), notices, options);
 }
 

@@ -90,8 +90,12 @@ class Decimal {
 
 // The one rule of columns: they count bytes from 1, so that the byte `offset` bytes into the text
 // that a column counts in stands at column offset + 1.
+std::uint64_t column_number(std::size_t offset) {
+  return std::uint64_t{offset} + 1;
+}
+
 Decimal column_of(std::size_t offset) {
-  return Decimal(std::uint64_t{offset} + 1);
+  return Decimal(column_number(offset));
 }
 
 // Where in a line of its input a notice points.
@@ -110,16 +114,39 @@ struct LinePlace {
 // What one notice about an input says: the words that follow the program's name in the notices
 // about standard input, the text of what went wrong, and the line it is about, if any.
 struct InputFault {
+  /// What it is as a finding.
+  FindingKind kind;
   std::string_view words;
   std::string_view text;
   std::optional<LinePlace> line;
+  /// PassedOver: the rule, as a finding names it.
+  std::string_view rule = {};
 };
+
+// The one writer of the findings in the other formats: one line on the output, flushed, with the
+// line of the input and the column in it as the numbered notices name them.
+Result<Done, LoopEnd> write_finding(streams::ErrorWriter& err, const InputNotices& input,
+                                    const InputFault& fault) {
+  Finding finding{
+      .kind = fault.kind, .input = input.name(), .rule = fault.rule, .message = fault.text};
+  if (fault.line) {
+    finding.line = fault.line->number;
+    if (fault.line->offset) finding.column = column_number(*fault.line->offset);
+  }
+  const std::string line = finding_line(input.findings().format, finding);
+  streams::OutputWriter& output = *input.findings().output;
+  auto written = output.write_all(line);
+  if (written) written = output.flush();
+  if (written) return Done{};
+  const LoopEnd end = end_after_write_failure(err, written.error());
+  return Failure{end == LoopEnd::NoticeFailed ? end : LoopEnd::FindingsUnwritten};
+}
 
 // The one writer of the notices about an input: each form is one case, and the only place that
 // says where a notice of that form puts the line and the column.
-Result<Done, streams::FatalStop> report_input_fault(streams::ErrorWriter& err,
-                                                    const InputNotices& input,
-                                                    const InputFault& fault) {
+Result<Done, streams::FatalStop> print_input_fault(streams::ErrorWriter& err,
+                                                   const InputNotices& input,
+                                                   const InputFault& fault) {
   switch (input.form()) {
     case InputNotices::Form::StandardInput: {
       // The trimmed text holds no line feed, so the place is on its line 1.
@@ -165,6 +192,15 @@ Result<Done, streams::FatalStop> report_input_fault(streams::ErrorWriter& err,
   return Done{};
 }
 
+// A notice about an input in the run's format: the text form's on the error stream, or a finding
+// on the output.
+Result<Done, LoopEnd> report_input_fault(streams::ErrorWriter& err, const InputNotices& input,
+                                         const InputFault& fault) {
+  if (input.findings().format != ReportFormat::Text) return write_finding(err, input, fault);
+  if (!print_input_fault(err, input, fault)) return Failure{LoopEnd::NoticeFailed};
+  return Done{};
+}
+
 }  // namespace
 
 ShownText::ShownText(std::string_view text) : view_(text) {
@@ -177,56 +213,47 @@ ShownText::ShownText(std::string_view text) : view_(text) {
   }
 }
 
-Result<Done, streams::FatalStop> report_unparseable_line(streams::ErrorWriter& err,
-                                                         const InputNotices& input,
-                                                         const json::ParseError& error,
-                                                         std::uint64_t line_number,
-                                                         std::size_t trimmed_lead) {
+Result<Done, LoopEnd> report_unparseable_line(streams::ErrorWriter& err, const InputNotices& input,
+                                              const json::ParseError& error,
+                                              std::uint64_t line_number, std::size_t trimmed_lead) {
   return report_input_fault(err, input,
-                            {kLineSkipped, json::description(error.code),
+                            {FindingKind::Refused, kLineSkipped, json::description(error.code),
                              LinePlace{line_number, trimmed_lead + error.offset, trimmed_lead}});
 }
 
-Result<Done, streams::FatalStop> report_line_not_text(streams::ErrorWriter& err,
-                                                      const InputNotices& input,
-                                                      const streams::LineReadFailure& failure,
-                                                      std::uint64_t line_number) {
+Result<Done, LoopEnd> report_line_not_text(streams::ErrorWriter& err, const InputNotices& input,
+                                           const streams::LineReadFailure& failure,
+                                           std::uint64_t line_number) {
   const std::string text = streams::to_text(failure.error, err.platform());
-  return report_input_fault(
-      err, input,
-      {kLineSkipped, text, LinePlace{line_number, failure.ill_formed_offset, std::nullopt}});
+  return report_input_fault(err, input,
+                            {FindingKind::Refused, kLineSkipped, text,
+                             LinePlace{line_number, failure.ill_formed_offset, std::nullopt}});
 }
 
-Result<Done, streams::FatalStop> report_unreadable_input(streams::ErrorWriter& err,
-                                                         const InputNotices& input,
-                                                         const StreamError& error) {
+Result<Done, LoopEnd> report_unreadable_input(streams::ErrorWriter& err, const InputNotices& input,
+                                              const StreamError& error) {
   const std::string text = streams::to_text(error, err.platform());
-  return report_input_fault(err, input, {kInputUnreadable, text, std::nullopt});
+  return report_input_fault(err, input,
+                            {FindingKind::Unreadable, kInputUnreadable, text, std::nullopt});
 }
 
 LoopEnd end_after_read_failure(streams::ErrorWriter& err, const InputNotices& input,
                                const StreamError& error) {
-  if (!report_unreadable_input(err, input, error)) return LoopEnd::NoticeFailed;
+  auto reported = report_unreadable_input(err, input, error);
+  if (!reported) return reported.error();
   return LoopEnd::ReadFailed;
 }
 
-Result<Done, streams::FatalStop> report_nothing_checked(streams::ErrorWriter& err,
-                                                        std::optional<std::string_view> list_name) {
-  constexpr std::string_view kNothingChecked = "nothing checked: ";
-  if (!list_name) {
-    const std::string_view pieces[] = {
-        kNothingChecked,
-        "no FILE named, and standard input gave no byte (to check it on purpose: kestrilon "
-        "--check -)"};
-    return print_notice(err, kProgramPrefix, pieces);
+Result<Done, LoopEnd> report_nothing_checked(streams::ErrorWriter& err, const InputNotices& input,
+                                             bool list) {
+  std::string_view text =
+      "nothing checked: no FILE named, and standard input gave no byte (to check it on purpose: "
+      "kestrilon --check -)";
+  if (list) {
+    text = input.name() ? "nothing checked: the list names no file"
+                        : "nothing checked: the list on standard input names no file";
   }
-  if (*list_name == "-") {
-    const std::string_view pieces[] = {kNothingChecked, "the list on standard input names no file"};
-    return print_notice(err, kProgramPrefix, pieces);
-  }
-  const ShownText shown(*list_name);
-  const std::string_view pieces[] = {shown.view(), ": ", kNothingChecked, "the list names no file"};
-  return print_notice(err, kProgramPrefix, pieces);
+  return report_input_fault(err, input, {FindingKind::NothingChecked, {}, text, std::nullopt});
 }
 
 Result<Done, streams::FatalStop> report_ignored_argument(streams::ErrorWriter& err,

@@ -16,10 +16,15 @@
 // DESCRIPTION", the file named as the command line gave it, its control characters shown escaped,
 // and its lines counted from 1; a file that cannot be opened or read gets "kestrilon: FILE: " and
 // the error's text.
+//
+// A notice about an input is also a finding of --check (translator/report_format.h): with
+// --format=json or github its input's notices go to the output instead, one line per finding in
+// that format, with the same words, line and column.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +35,7 @@
 #include "support/result.h"
 #include "translator/command_line.h"
 #include "translator/loop_end.h"
+#include "translator/report_format.h"
 
 namespace kestrilon::translator {
 
@@ -50,6 +56,19 @@ class ShownText {
   std::string_view view_;
 };
 
+/// Where the findings about an input go when they are not the text form's notices: the format, and
+/// the output they are written to.
+struct FindingsOutput {
+  ReportFormat format = ReportFormat::Text;
+  streams::OutputWriter* output = nullptr;
+};
+
+/// The findings output of a run with `options`.
+inline FindingsOutput findings_output(streams::StandardStreams& streams,
+                                      const LoopOptions& options) {
+  return {options.format, &streams.output()};
+}
+
 /// How the notices about the lines of one input name them: made once for each input that a run
 /// reads, and handed to every notice about it.
 class InputNotices {
@@ -61,13 +80,13 @@ class InputNotices {
     FileLines,              ///< "<file>:<n>:<c>: <text>"
   };
 
-  /// Standard input's, its lines numbered or not.
-  static InputNotices standard_input(bool numbered) {
-    return InputNotices(numbered ? Form::NumberedStandardInput : Form::StandardInput, {});
+  /// Standard input's, its lines numbered or not; its findings go to `findings`.
+  static InputNotices standard_input(bool numbered, FindingsOutput findings = {}) {
+    return InputNotices(numbered ? Form::NumberedStandardInput : Form::StandardInput, {}, findings);
   }
-  /// Those of the file named `file_name`, which --check reads.
-  static InputNotices file(std::string_view file_name) {
-    return InputNotices(Form::FileLines, file_name);
+  /// Those of the file named `file_name`, which --check reads; its findings go to `findings`.
+  static InputNotices file(std::string_view file_name, FindingsOutput findings = {}) {
+    return InputNotices(Form::FileLines, file_name, findings);
   }
   InputNotices(const InputNotices&) = delete;
   InputNotices& operator=(const InputNotices&) = delete;
@@ -75,51 +94,68 @@ class InputNotices {
   Form form() const { return form_; }
   /// The file's name as notices show it (ShownText); empty for standard input.
   std::string_view shown_name() const { return shown_name_.view(); }
+  /// The file's name as it was given; none for standard input.
+  std::optional<std::string_view> name() const {
+    return form_ == Form::FileLines ? std::optional(name_) : std::nullopt;
+  }
+  const FindingsOutput& findings() const { return findings_; }
 
  private:
-  InputNotices(Form form, std::string_view file_name) : form_(form), shown_name_(file_name) {}
+  InputNotices(Form form, std::string_view file_name, FindingsOutput findings)
+      : form_(form), name_(file_name), shown_name_(file_name), findings_(findings) {}
 
   Form form_;
+  std::string_view name_;
   ShownText shown_name_;
+  FindingsOutput findings_;
 };
 
 // A notice is the exception on the road of a line: each function here is marked cold, so that the
 // line loop that calls them is laid out, and its registers given out, for the lines that pass.
+//
+// The notices about an input that are findings end, when they cannot be written, with the way the
+// run ends: NoticeFailed after the fatal report for the error stream; for the output,
+// FindingsUnwritten, quietly when its reader went away and after "kestrilon: error writing
+// output: " and the error's text otherwise (NoticeFailed when that cannot be written).
 
 /// Writes the notice of a line of `input` that the JSON reader refused with `error`, found in the
 /// line's trimmed text, which begins `trimmed_lead` bytes into line `line_number`: after
 /// "kestrilon: skipping unparseable line: ", or in the file's form, the error's description and
 /// where it shows.
-[[gnu::cold]] Result<Done, streams::FatalStop> report_unparseable_line(
-    streams::ErrorWriter& err, const InputNotices& input, const json::ParseError& error,
-    std::uint64_t line_number, std::size_t trimmed_lead);
+[[gnu::cold]] Result<Done, LoopEnd> report_unparseable_line(streams::ErrorWriter& err,
+                                                            const InputNotices& input,
+                                                            const json::ParseError& error,
+                                                            std::uint64_t line_number,
+                                                            std::size_t trimmed_lead);
 
 /// Writes the notice of line `line_number` of `input` that is not text, which is skipped like any
 /// unparseable line: the same prefix, the stream error's text, and where it shows. A line that is
 /// not UTF-8 shows at its first ill-formed byte; a console line read as UTF-16 has no byte
 /// column. Standard input's lines name the place only when they are numbered.
-[[gnu::cold]] Result<Done, streams::FatalStop> report_line_not_text(
-    streams::ErrorWriter& err, const InputNotices& input, const streams::LineReadFailure& failure,
-    std::uint64_t line_number);
+[[gnu::cold]] Result<Done, LoopEnd> report_line_not_text(streams::ErrorWriter& err,
+                                                         const InputNotices& input,
+                                                         const streams::LineReadFailure& failure,
+                                                         std::uint64_t line_number);
 
 /// Writes the notice of an input that could not be opened or read: "kestrilon: error reading
 /// input: " and the error's text for standard input, "kestrilon: <file>: " and the error's text
 /// for a file.
-[[gnu::cold]] Result<Done, streams::FatalStop> report_unreadable_input(
-    streams::ErrorWriter& err, const InputNotices& input, const streams::StreamError& error);
+[[gnu::cold]] Result<Done, LoopEnd> report_unreadable_input(streams::ErrorWriter& err,
+                                                            const InputNotices& input,
+                                                            const streams::StreamError& error);
 
 /// How a run ends once reading `input` failed: ReadFailed after report_unreadable_input's notice;
-/// NoticeFailed when that notice cannot be written.
+/// the way its failure ends the run when that notice cannot be written.
 [[gnu::cold]] LoopEnd end_after_read_failure(streams::ErrorWriter& err, const InputNotices& input,
                                              const streams::StreamError& error);
 
-/// Writes why --check checked nothing, and a line feed: for `list_name`, a list of files that named
-/// none, "kestrilon: <list_name>: nothing checked: the list names no file" ("kestrilon: nothing
-/// checked: the list on standard input names no file" for "-"); without it, for no FILE named and a
-/// standard input that gave no byte, "kestrilon: nothing checked: no FILE named, and standard input
-/// gave no byte (to check it on purpose: kestrilon --check -)".
-[[gnu::cold]] Result<Done, streams::FatalStop> report_nothing_checked(
-    streams::ErrorWriter& err, std::optional<std::string_view> list_name);
+/// Writes why --check checked nothing, about `input`: for a list of files that named none (`list`),
+/// "kestrilon: <list>: nothing checked: the list names no file", or for standard input
+/// "kestrilon: nothing checked: the list on standard input names no file"; else, for no FILE named
+/// and a standard input that gave no byte, "kestrilon: nothing checked: no FILE named, and
+/// standard input gave no byte (to check it on purpose: kestrilon --check -)".
+[[gnu::cold]] Result<Done, LoopEnd> report_nothing_checked(streams::ErrorWriter& err,
+                                                           const InputNotices& input, bool list);
 
 /// Writes "kestrilon: reading standard input; ignoring '<argument>' (to filter a file: kestrilon <
 /// <argument>)" and a line feed: what the filter says at a terminal before it reads. For "-", which

@@ -62,16 +62,16 @@ class InputChecks {
   }
 
   // Checks one input: standard input, or the file `name`. False once a notice could not be
-  // written, which ends the run at once.
+  // written, which ends the run at once (stopped()).
   bool check(std::string_view name, bool standard_input) {
     ++checked_;
     if (standard_input) return take(run_line_loop(streams_, options_));
-    const InputNotices notices = InputNotices::file(name);
+    const InputNotices notices = InputNotices::file(name, findings_output(streams_, options_));
     streams::Platform& platform = streams_.platform();
     auto file = platform.open_file(name);
     if (!file) {
       unreadable_ = true;
-      return static_cast<bool>(report_unreadable_input(streams_.error(), notices, file.error()));
+      return take(report_unreadable_input(streams_.error(), notices, file.error()));
     }
     LoopEnd end = LoopEnd::InputEnded;
     {
@@ -99,43 +99,64 @@ class InputChecks {
   // written.
   bool check_list(std::string_view list) {
     const bool standard_input = list == "-";
-    const InputNotices notices =
-        standard_input ? InputNotices::standard_input(true) : InputNotices::file(list);
+    const FindingsOutput findings = findings_output(streams_, options_);
+    const InputNotices notices = standard_input ? InputNotices::standard_input(true, findings)
+                                                : InputNotices::file(list, findings);
     streams::Platform& platform = streams_.platform();
     std::optional<streams::FileHandle> file;
     if (!standard_input) {
       auto opened = platform.open_file(list);
       if (!opened) {
         unreadable_ = true;
-        return static_cast<bool>(
-            report_unreadable_input(streams_.error(), notices, opened.error()));
+        return take(report_unreadable_input(streams_.error(), notices, opened.error()));
       }
       file = opened.value();
     }
     auto bytes = read_whole(platform, file);
     if (file) platform.close_file(*file);
     if (!bytes) return take(end_after_read_failure(streams_.error(), notices, bytes.error()));
-    list_read_ = true;
     const std::string& names = bytes.value();
-    for (const std::string_view name : names_in_list(names)) {
+    const std::vector<std::string_view> named = names_in_list(names);
+    for (const std::string_view name : named) {
       if (!check(name, false)) return false;
     }
+    // A list that named no file, and no FILE beside it, checked nothing: known once every input
+    // has been checked.
+    if (named.empty()) empty_list_.emplace(list);
     return true;
   }
 
-  std::size_t checked() const { return checked_; }
-  bool list_read() const { return list_read_; }
+  // Ends the check of nothing, about `input`: false, as for any notice, when the run must stop.
+  bool nothing_checked(const InputNotices& input, bool list) {
+    nothing_checked_ = true;
+    return take(report_nothing_checked(streams_.error(), input, list));
+  }
 
-  // How the run ends, once every input has been checked.
+  std::size_t checked() const { return checked_; }
+  /// The list that named no file, if one did.
+  const std::optional<std::string_view>& empty_list() const { return empty_list_; }
+  const LoopOptions& options() const { return options_; }
+
+  // How the run ends: at once when it had to stop, else once every input has been checked.
   LoopEnd end() const {
+    if (stopped_) return *stopped_;
     if (unreadable_) return LoopEnd::InputUnreadable;
+    if (nothing_checked_) return LoopEnd::NothingChecked;
     return refused_ ? LoopEnd::LinesRefused : LoopEnd::InputEnded;
   }
 
  private:
+  // A notice's failure: the run stops.
+  bool take(const Result<Done, LoopEnd>& reported) {
+    if (reported) return true;
+    stopped_ = reported.error();
+    return false;
+  }
   bool take(LoopEnd end) {
     switch (end) {
       case LoopEnd::NoticeFailed:
+      case LoopEnd::FindingsUnwritten:
+        stopped_ = end;
         return false;
       case LoopEnd::ReadFailed:
       case LoopEnd::InputUnreadable:
@@ -153,7 +174,9 @@ class InputChecks {
   streams::StandardStreams& streams_;
   LoopOptions options_;
   std::size_t checked_ = 0;
-  bool list_read_ = false;
+  std::optional<std::string_view> empty_list_;
+  std::optional<LoopEnd> stopped_;
+  bool nothing_checked_ = false;
   bool refused_ = false;
   bool unreadable_ = false;
 };
@@ -165,22 +188,24 @@ LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::str
   InputChecks checks(streams, options);
   // No input named at all is standard input; a check of it that read no byte checked nothing.
   if (names.empty() && !list) {
-    if (!checks.check("-", true)) return LoopEnd::NoticeFailed;
-    const LoopEnd end = checks.end();
-    if (end != LoopEnd::InputEnded || streams.input().gave_bytes()) return end;
-    if (!report_nothing_checked(streams.error(), std::nullopt)) return LoopEnd::NoticeFailed;
-    return LoopEnd::NothingChecked;
+    if (checks.check("-", true) && checks.end() == LoopEnd::InputEnded &&
+        !streams.input().gave_bytes()) {
+      const InputNotices input =
+          InputNotices::standard_input(true, findings_output(streams, checks.options()));
+      checks.nothing_checked(input, false);
+    }
+    return checks.end();
   }
   for (std::size_t i = 0; i <= names.size(); ++i) {
-    if (list && list->position == i && !checks.check_list(list->name)) {
-      return LoopEnd::NoticeFailed;
-    }
-    if (i < names.size() && !checks.check_operand(names[i])) return LoopEnd::NoticeFailed;
+    if (list && list->position == i && !checks.check_list(list->name)) return checks.end();
+    if (i < names.size() && !checks.check_operand(names[i])) return checks.end();
   }
-  // A list that named no file, and no FILE beside it, checked nothing.
-  if (checks.checked() == 0 && checks.list_read()) {
-    if (!report_nothing_checked(streams.error(), list->name)) return LoopEnd::NoticeFailed;
-    return LoopEnd::NothingChecked;
+  if (checks.checked() == 0 && checks.empty_list()) {
+    const std::string_view name = *checks.empty_list();
+    const FindingsOutput findings = findings_output(streams, checks.options());
+    const InputNotices input = name == "-" ? InputNotices::standard_input(true, findings)
+                                           : InputNotices::file(name, findings);
+    checks.nothing_checked(input, true);
   }
   return checks.end();
 }

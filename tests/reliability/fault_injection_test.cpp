@@ -349,6 +349,8 @@ std::string loop_end_name(LoopEnd end) {
       return "InputUnreadable";
     case LoopEnd::NothingChecked:
       return "NothingChecked";
+    case LoopEnd::FindingsUnwritten:
+      return "FindingsUnwritten";
     case LoopEnd::ArgumentsRefused:
       return "ArgumentsRefused";
   }

@@ -31,7 +31,7 @@ TEST(Notices, EachKindSaysWhatWentWrongAndWhere) {
   const InputNotices file = InputNotices::file("a.jsonl");
   // Found at offset 3 of the trimmed text, which begins 2 bytes into the line.
   const ParseError comma{ParseErrorCode::CommaBeforeClose, 3};
-  const auto goes_on = [](const Result<Done, streams::FatalStop>& printed) {
+  const auto goes_on = [](const auto& printed) {
     return std::string(printed ? "goes on" : "notice failed");
   };
   const auto ending = [](LoopEnd end) {

@@ -487,6 +487,89 @@ TEST(CheckFiles, ListOfFiles) {
   }
 }
 
+// --format=json and github put every finding on standard output in their form, and nothing on
+// standard error; the status is the text form's. A finding that cannot be written stops the
+// check with status 2: quietly when the reader has gone, with a notice on standard error for
+// any other failure. An unknown format is refused before anything is read.
+TEST(CheckFormats, FindingsOnTheOutput) {
+  InputFiles files;
+  files.write("a.jsonl", "{\"a\":1}\n[1,]\n");
+  files.write("good.jsonl", "{\"a\":1}\n");
+  struct Row {
+    std::vector<std::string> arguments;
+    StreamKind stdout_kind;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::string unreadable = not_found();
+  const Row rows[] = {
+      {{"--check", "--format=json", "a.jsonl", "missing"},
+       StreamKind::Pipe,
+       2,
+       "{\"kind\":\"refused\",\"input\":\"a.jsonl\",\"line\":2,\"column\":4,"
+       "\"message\":\"trailing comma\"}\n"
+       "{\"kind\":\"unreadable\",\"input\":\"missing\",\"line\":null,\"column\":null,"
+       "\"message\":\"" +
+           unreadable + "\"}\n",
+       ""},
+      {{"--check", "--format", "github", "a.jsonl"},
+       StreamKind::Pipe,
+       1,
+       "::error file=a.jsonl,line=2,col=4::trailing comma\n",
+       ""},
+      {{"--check", "--format=text", "a.jsonl"},
+       StreamKind::Pipe,
+       1,
+       "",
+       "a.jsonl:2:4: trailing comma\n"},
+      {{"--check", "--format=json", "good.jsonl"}, StreamKind::Pipe, 0, "", ""},
+      {{"--check", "--format=json", "a.jsonl"}, StreamKind::BrokenPipe, 2, "", ""},
+      {{"--check", "--format=github", "good.jsonl"}, StreamKind::DevFull, 0, "", ""},
+      {{"--check", "--format=text", "a.jsonl"},
+       StreamKind::DevFull,
+       1,
+       "",
+       "a.jsonl:2:4: trailing comma\n"},
+      {{"--check", "--format=xml", "a.jsonl"},
+       StreamKind::Pipe,
+       2,
+       "",
+       "kestrilon: unknown value 'xml' for --format (it takes text, json or github)\n"},
+      {{"--check", "a.jsonl", "--format"},
+       StreamKind::Pipe,
+       2,
+       "",
+       "kestrilon: option '--format' needs a value (kestrilon --help lists them)\n"},
+  };
+  for (const Row& row : rows) {
+    RunOptions options;
+    options.command = command_under_test();
+    options.command.insert(options.command.end(), row.arguments.begin(), row.arguments.end());
+    options.working_directory = files.path().string();
+    options.stdin_kind = StreamKind::DevNull;
+    options.stdout_kind = row.stdout_kind;
+    const RunResult result = run_process(options);
+    const std::string shown = testing::PrintToString(row.arguments);
+    EXPECT_TRUE(exited_with(result, row.status)) << shown << ": " << describe(result);
+    EXPECT_TRUE(same_bytes(result.out, row.out)) << shown;
+    EXPECT_TRUE(same_bytes(result.err, row.err)) << shown;
+  }
+  if (!on_windows()) {
+    RunOptions options;
+    options.command = command_under_test();
+    options.command.insert(options.command.end(), {"--check", "--format=json", "a.jsonl"});
+    options.working_directory = files.path().string();
+    options.stdin_kind = StreamKind::DevNull;
+    options.stdout_kind = StreamKind::DevFull;
+    const RunResult result = run_process(options);
+    EXPECT_TRUE(exited_with(result, 2)) << describe(result);
+    EXPECT_TRUE(same_bytes(result.err,
+                           "kestrilon: error writing output: No space left on device (os error "
+                           "28)\n"));
+  }
+}
+
 // A file that the permissions forbid to read: one line, and status 2. Root reads any file, so
 // the program runs as nobody then; Windows has no such permissions under wine.
 TEST(CheckFiles, UnreadableFile) {

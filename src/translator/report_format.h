@@ -3,8 +3,9 @@
 //
 // A finding is what a check found about one input: a line refused, a line passed over that was
 // meant as an event, an input that could not be opened or read, or nothing to check at all. Every
-// kind comes out in every format; each kind is one row of kFindingKinds and each format one row of
-// kReportFormats, with its case in finding_line.
+// kind comes out in every format; each kind is one member of FindingKind with its name in
+// kFindingKindNames, and each format one member of ReportFormat with its word in
+// kReportFormatNames and its case in finding_line.
 #pragma once
 
 #include <array>
@@ -34,7 +35,8 @@ constexpr std::optional<ReportFormat> format_named(std::string_view name) {
   return std::nullopt;
 }
 
-/// The kinds of finding.
+/// The kinds of finding. The counts of --summary, once that option is there, come last as a finding
+/// of a kind of their own: a member here, its name, its members in finding_line and the schema.
 enum class FindingKind {
   Refused,         ///< A line that is not well-formed JSON, or not UTF-8.
   PassedOver,      ///< A well-formed line meant as an event that the filter passes over.

@@ -64,7 +64,9 @@ constexpr std::string_view kUsageEnd =
     "failure, 101 when a notice cannot be written. With --check: 0 when every\n"
     "input was read and no line refused, 1 when a line was refused, 2 when an\n"
     "input could not be opened or read, nothing was checked (no FILE and an\n"
-    "empty standard input, or an empty LIST), or the command line was wrong.\n";
+    "empty standard input, or an empty LIST), the findings could not all be\n"
+    "written, or the command line was wrong. The status is the same in every\n"
+    "--format.\n";
 
 constexpr std::string_view kVersion = "kestrilon " KESTRILON_VERSION "\n";
 

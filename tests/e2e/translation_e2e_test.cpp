@@ -347,8 +347,7 @@ TEST_P(Information, AnswersWithoutReadingInput) {
   if (GetParam().help) {
     EXPECT_TRUE(result.out.starts_with("Usage: kestrilon [--line-number] < events.jsonl"))
         << result.out;
-    EXPECT_NE(result.out.find("kestrilon --check [OPTION...] [--] [FILE...]"),
-              std::string::npos)
+    EXPECT_NE(result.out.find("kestrilon --check [OPTION...] [--] [FILE...]"), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("-V, --version"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("-n, --line-number"), std::string::npos) << result.out;

@@ -15,7 +15,7 @@
 
 namespace kestrilon::streams {
 
-/// The capacity of the output writer's buffer (not a LineBuffer: it never grows).
+/// The capacity of the output writer's buffer (not a GrowableBuffer: it never grows).
 inline constexpr std::size_t kOutputBufferSize = 1024;
 
 /// A line that the output writer can take whole or in pieces (a record line, say): a length its

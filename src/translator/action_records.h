@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "kernels/kernels.h"
-#include "streams/line_buffer.h"
+#include "streams/growable_buffer.h"
 #include "streams/output_writer.h"
 #include "support/unicode.h"
 #include "translator/string_escapes.h"
@@ -74,7 +74,7 @@ class TextRecord {
   };
 
   /// `text`: the envelope in the text's form.
-  TextRecord(std::string_view text, streams::LineBuffer& rendered)
+  TextRecord(std::string_view text, streams::GrowableBuffer& rendered)
       : text_(text), rendered_(rendered) {}
 
   std::size_t least_size() const { return kOpen.size() + text_.size() + kClose.size(); }
@@ -95,7 +95,7 @@ class TextRecord {
   static constexpr std::string_view kClose = "\\r\"}";
 
   std::string_view text_;
-  streams::LineBuffer& rendered_;
+  streams::GrowableBuffer& rendered_;
 };
 
 static_assert(streams::LineSource<FixedRecord> && streams::LineSource<TextRecord>);
@@ -131,7 +131,7 @@ class EventMapping {
   /// into `rendered`), and stops at the first result that converts to false. Returns the last
   /// result.
   template <class Write>
-  auto emit(std::string_view text, streams::LineBuffer& rendered, Write&& write) const {
+  auto emit(std::string_view text, streams::GrowableBuffer& rendered, Write&& write) const {
     auto result = write(kKeyRecord);
     if (!result) return result;
     result = write(kDelayRecord);

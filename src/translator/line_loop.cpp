@@ -57,7 +57,7 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& i
   streams::ErrorWriter& err = streams.error();
   const EventMapping& mapping = event_mapping();
   RecordReader reader;
-  streams::LineBuffer rendered;
+  streams::GrowableBuffer rendered;
   // Every line read counts, the blank ones and those that are not text too.
   std::uint64_t line_number = 0;
   bool refused = false;

@@ -95,7 +95,7 @@ class OutputWriter {
 /// failure. `emit` is called with a function `put(std::string_view) -> bool` and calls it once per
 /// piece; `put` returns false after a failure, and `emit` should then stop.
 template <class Emit>
-Result<Done, StreamError> write_formatted(OutputWriter& out, Emit&& emit) {
+Result<Done, StreamError> write_pieces(OutputWriter& out, Emit&& emit) {
   std::optional<StreamError> failure;
   emit([&](std::string_view piece) {
     if (failure) return false;
@@ -114,7 +114,7 @@ Result<Done, StreamError> OutputWriter::write_line_from(const Line& line) {
     const std::string_view whole = line.render();
     if (whole.size() < room) return write_line(whole);
   }
-  return write_formatted(*this, [&](auto&& put) {
+  return write_pieces(*this, [&](auto&& put) {
     if (line.pieces(put)) put("\n");
   });
 }

@@ -159,7 +159,7 @@ TEST_F(OutputWriterTest, LineLeftByAFailureGoesBeforeTheNextPartialLine) {
 TEST_F(OutputWriterTest, WriteFormattedStopsAtTheFirstFailure) {
   platform_.fail_write_at(kOut, 2, broken_pipe_error(), true);
   std::vector<bool> answers;
-  auto result = write_formatted(out_, [&](auto put) {
+  auto result = write_pieces(out_, [&](auto put) {
     for (std::string_view piece : {"first\n", "second\n", "third\n"}) answers.push_back(put(piece));
   });
   ASSERT_FALSE(result.ok());

@@ -23,7 +23,7 @@ inline constexpr std::size_t kOutputBufferSize = 1024;
 /// same text handed to a `put(std::string_view) -> bool` in pieces, stopping when `put` fails.
 template <class Line>
 concept LineSource = requires(const Line& line, bool (&put)(std::string_view)) {
-  { line.least_size() } -> std::same_as<std::size_t>;
+  { line.size_lower_bound() } -> std::same_as<std::size_t>;
   { line.render() } -> std::same_as<std::string_view>;
   { line.pieces(put) } -> std::same_as<bool>;
 };
@@ -110,7 +110,7 @@ Result<Done, StreamError> write_pieces(OutputWriter& out, Emit&& emit) {
 template <LineSource Line>
 Result<Done, StreamError> OutputWriter::write_line_from(const Line& line) {
   const std::size_t room = kOutputBufferSize - filled_;
-  if (line.least_size() < room) {
+  if (line.size_lower_bound() < room) {
     const std::string_view whole = line.render();
     if (whole.size() < room) return write_line(whole);
   }

@@ -20,7 +20,7 @@ class FixedRecord {
  public:
   explicit constexpr FixedRecord(std::string_view text) : text_(text) {}
 
-  constexpr std::size_t least_size() const { return text_.size(); }
+  constexpr std::size_t size_lower_bound() const { return text_.size(); }
   constexpr std::string_view render() const { return text_; }
   template <class Put>
   bool pieces(Put&& put) const {
@@ -77,7 +77,7 @@ class TextRecord {
   TextRecord(std::string_view text, streams::GrowableBuffer& rendered)
       : text_(text), rendered_(rendered) {}
 
-  std::size_t least_size() const { return kOpen.size() + text_.size() + kClose.size(); }
+  std::size_t size_lower_bound() const { return kOpen.size() + text_.size() + kClose.size(); }
   std::string_view render() const {
     rendered_.clear();
     rendered_.append(kOpen);

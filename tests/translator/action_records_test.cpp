@@ -44,7 +44,7 @@ TEST(TextRecord, IsTheCompactFormOfTheTextRecordWholeAndInPieces) {
     const std::string text = testing::text_form(envelope);
     const TextRecord record(text, rendered);
     EXPECT_EQ(record.render(), expected) << envelope;
-    EXPECT_LE(record.least_size(), expected.size()) << envelope;
+    EXPECT_LE(record.size_lower_bound(), expected.size()) << envelope;
 
     std::string joined;
     EXPECT_TRUE(record.pieces([&](std::string_view piece) {

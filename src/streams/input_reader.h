@@ -82,10 +82,10 @@ class InputReader {
   std::size_t whole_end_ = 0;
   std::size_t checked_end_ = 0;
   std::size_t failed_part_end_ = 0;
-  // The bytes after the line last handed over, which its caller may have written over: put back
-  // on the next call.
-  std::array<char, kLinePadding> lent_{};
-  std::optional<std::size_t> lent_at_;
+  // A copy of the bytes after the line last handed over (its padding, which the caller may write
+  // over) and where they stand in the block: put back on the next call.
+  std::array<char, kLinePadding> saved_padding_{};
+  std::optional<std::size_t> saved_padding_at_;
   std::optional<StreamError> pending_error_;
   bool gave_bytes_ = false;
 };

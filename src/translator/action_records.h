@@ -103,49 +103,44 @@ static_assert(streams::LineSource<FixedRecord> && streams::LineSource<TextRecord
 /// The mapping of an event record to its action records, in one place: the members read to
 /// select an event, the four records that come out and their order, and the bytes of the three
 /// that are the same for every event.
-class EventMapping {
- public:
-  /// The members of a top-level object that decide whether it is an event; all others are passed
-  /// over.
-  static constexpr std::string_view kTypeMember = "type";
-  static constexpr std::string_view kEnvelopeMember = "envelope";
-  /// The value of `type` that makes an event.
-  static constexpr std::string_view kEventType = "event";
+namespace event_mapping {
 
-  /// The selection rule, given the string values of the `type` and `envelope` members (nothing
-  /// where the member is missing or not a string): the envelope text if `type` is "event".
-  static std::optional<std::string_view> select(std::optional<std::string_view> type,
-                                                std::optional<std::string_view> envelope) {
-    if (!type || *type != kEventType) return std::nullopt;
-    return envelope;
-  }
+/// The members of a top-level object that decide whether it is an event; all others are passed
+/// over.
+inline constexpr std::string_view kTypeMember = "type";
+inline constexpr std::string_view kEnvelopeMember = "envelope";
+/// The value of `type` that makes an event.
+inline constexpr std::string_view kEventType = "event";
 
-  /// The records that are the same for every event, in their compact form; the tests hold them
-  /// to the compact form of the records as values.
-  static constexpr FixedRecord kKeyRecord{R"({"key":"ctrl+s"})"};
-  static constexpr FixedRecord kDelayRecord{R"({"delay_ms":50})"};
-  static constexpr FixedRecord kCommitRecord{R"({"commit":true})"};
-
-  /// Hands the four action records for an envelope in the text record's form (TextRecord::Form)
-  /// to `write`, one at a time and in order (each as a FixedRecord or a TextRecord that renders
-  /// into `rendered`), and stops at the first result that converts to false. Returns the last
-  /// result.
-  template <class Write>
-  auto emit(std::string_view text, streams::GrowableBuffer& rendered, Write&& write) const {
-    auto result = write(kKeyRecord);
-    if (!result) return result;
-    result = write(kDelayRecord);
-    if (!result) return result;
-    result = write(TextRecord{text, rendered});
-    if (!result) return result;
-    return write(kCommitRecord);
-  }
-};
-
-/// The one mapping.
-inline const EventMapping& event_mapping() {
-  static constexpr EventMapping kMapping;
-  return kMapping;
+/// The selection rule, given the string values of the `type` and `envelope` members (nothing
+/// where the member is missing or not a string): the envelope text if `type` is "event".
+inline std::optional<std::string_view> select(std::optional<std::string_view> type,
+                                              std::optional<std::string_view> envelope) {
+  if (!type || *type != kEventType) return std::nullopt;
+  return envelope;
 }
+
+/// The records that are the same for every event, in their compact form; the tests hold them
+/// to the compact form of the records as values.
+inline constexpr FixedRecord kKeyRecord{R"({"key":"ctrl+s"})"};
+inline constexpr FixedRecord kDelayRecord{R"({"delay_ms":50})"};
+inline constexpr FixedRecord kCommitRecord{R"({"commit":true})"};
+
+/// Hands the four action records for an envelope in the text record's form (TextRecord::Form)
+/// to `write`, one at a time and in order (each as a FixedRecord or a TextRecord that renders
+/// into `rendered`), and stops at the first result that converts to false. Returns the last
+/// result.
+template <class Write>
+auto emit(std::string_view text, streams::GrowableBuffer& rendered, Write&& write) {
+  auto result = write(kKeyRecord);
+  if (!result) return result;
+  result = write(kDelayRecord);
+  if (!result) return result;
+  result = write(TextRecord{text, rendered});
+  if (!result) return result;
+  return write(kCommitRecord);
+}
+
+}  // namespace event_mapping
 
 }  // namespace kestrilon::translator

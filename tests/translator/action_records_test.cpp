@@ -68,7 +68,7 @@ TEST(TextRecord, PiecesStopAtTheFirstFailure) {
 TEST(EventMapping, EmitsTheCompactFormOfTheFourRecordsInOrder) {
   streams::GrowableBuffer rendered;
   std::vector<std::string> lines;
-  EXPECT_TRUE(event_mapping().emit("a b", rendered, [&](const auto& record) {
+  EXPECT_TRUE(event_mapping::emit("a b", rendered, [&](const auto& record) {
     lines.emplace_back(record.render());
     return true;
   }));
@@ -86,7 +86,7 @@ TEST(EventMapping, EmitsTheFourRecordsInOrderAndStopsAtAFailure) {
     lines.emplace_back(record.render());
     return lines.size() < 2;
   };
-  EXPECT_FALSE(event_mapping().emit("x", rendered, write));
+  EXPECT_FALSE(event_mapping::emit("x", rendered, write));
   EXPECT_EQ(lines, (std::vector<std::string>{"{\"key\":\"ctrl+s\"}", "{\"delay_ms\":50}"}));
 }
 

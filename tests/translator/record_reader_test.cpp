@@ -29,7 +29,7 @@ std::string records_text(const std::vector<json::JsonValue>& records) {
 std::string emitted_text(std::string_view envelope_text) {
   std::string text;
   streams::GrowableBuffer rendered;
-  event_mapping().emit(envelope_text, rendered, [&](const auto& record) {
+  event_mapping::emit(envelope_text, rendered, [&](const auto& record) {
     text += std::string(record.render()) + "\n";
     return true;
   });

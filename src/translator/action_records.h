@@ -46,30 +46,30 @@ class TextRecord {
   struct Form {
     // A one-letter escape: its byte, if it needs an escape at all, has a two-byte one.
     [[gnu::always_inline]] static char* put_byte(char* at, char byte) {
+      return put_ascii<2>(at, byte);
+    }
+    // A \u escape, six bytes or twelve: six can always be written, as escape_for can be read.
+    [[gnu::always_inline]] static char* put_code_point(char* at, std::uint32_t code_point) {
+      if (code_point < 0x80) return put_ascii<6>(at, static_cast<char>(code_point));
+      char bytes[4] = {};
+      const std::size_t count = unicode::encode_utf8(code_point, bytes);
+      std::memcpy(at, bytes, 4);
+      return at + count;
+    }
+
+   private:
+    // A character below 0x80 as the compact form writes it: itself (a line break as a space) or
+    // its escape. `kWritable` bytes are copied for the escape, as many as the escape just read
+    // took, which the escape written never exceeds: two for a one-letter escape, six for a \u.
+    template <std::size_t kWritable>
+    [[gnu::always_inline]] static char* put_ascii(char* at, char byte) {
       const std::string_view escape = escape_for(static_cast<unsigned char>(byte));
       if (escape.empty() || byte == '\r' || byte == '\n') {
         *at = kernels::flattened(byte);
         return at + 1;
       }
-      std::memcpy(at, escape.data(), 2);
-      return at + 2;
-    }
-    // A \u escape, six bytes or twelve: six can always be written, as escape_for can be read.
-    [[gnu::always_inline]] static char* put_code_point(char* at, std::uint32_t code_point) {
-      if (code_point < 0x80) {
-        const auto byte = static_cast<char>(code_point);
-        const std::string_view escape = escape_for(static_cast<unsigned char>(code_point));
-        if (escape.empty() || byte == '\r' || byte == '\n') {
-          *at = kernels::flattened(byte);
-          return at + 1;
-        }
-        std::memcpy(at, escape.data(), 6);
-        return at + escape.size();
-      }
-      char bytes[4] = {};
-      const std::size_t count = unicode::encode_utf8(code_point, bytes);
-      std::memcpy(at, bytes, 4);
-      return at + count;
+      std::memcpy(at, escape.data(), kWritable);
+      return at + escape.size();
     }
   };
 

@@ -71,43 +71,43 @@ constexpr std::string_view kUsageEnd =
 constexpr std::string_view kVersion = "kestrilon " KESTRILON_VERSION "\n";
 
 // Writes the text that --help or --version asks for; the status the run then ends with.
-int print_text(kestrilon::streams::StandardStreams& process,
+int print_text(kestrilon::streams::StandardStreams& standard_streams,
                std::span<const std::string_view> pieces) {
-  const auto written = translator::write_to_output(process, pieces);
+  const auto written = translator::write_to_output(standard_streams, pieces);
   return written ? kestrilon::kExitSuccess : translator::exit_status(written.error());
 }
 
 [[noreturn]] void run(std::span<const std::string_view> given) {
   namespace streams = kestrilon::streams;
-  streams::StandardStreams& process = streams::process_streams();
+  streams::StandardStreams& standard_streams = streams::process_streams();
   int status = kestrilon::kExitSuccess;
   const translator::Arguments arguments = translator::read_arguments(given);
   switch (arguments.request) {
     case translator::Request::Run:
       status = translator::exit_status(
-          translator::run_filter(process, arguments.options, arguments.ignored));
+          translator::run_filter(standard_streams, arguments.options, arguments.ignored));
       break;
     case translator::Request::Check:
       status = translator::exit_status(translator::check_inputs(
-          process, arguments.inputs, arguments.options, arguments.file_list));
+          standard_streams, arguments.inputs, arguments.options, arguments.file_list));
       break;
     case translator::Request::Refused:
-      status =
-          translator::exit_status(translator::refuse_argument(process.error(), arguments.refusal));
+      status = translator::exit_status(
+          translator::refuse_argument(standard_streams.error(), arguments.refusal));
       break;
     case translator::Request::Help: {
       const std::string options = translator::option_lines();
       const std::string_view pieces[] = {kUsage, options, kUsageEnd, "\n", kWhereToRead};
-      status = print_text(process, pieces);
+      status = print_text(standard_streams, pieces);
       break;
     }
     case translator::Request::Version: {
       const std::string_view pieces[] = {kVersion};
-      status = print_text(process, pieces);
+      status = print_text(standard_streams, pieces);
       break;
     }
   }
-  streams::end_process(process, status);
+  streams::end_process(standard_streams, status);
 }
 
 }  // namespace

@@ -74,15 +74,15 @@ Result<std::span<char>, LineReadFailure> InputReader::hand_over(std::size_t begi
     return Failure{LineReadFailure{StreamError::fixed(FixedError::InvalidUtf8),
                                    kernels::valid_utf8_length(bytes)}};
   }
-  std::memcpy(lent_.data(), block_.data() + end, kLinePadding);
-  lent_at_ = end;
+  std::memcpy(saved_padding_.data(), block_.data() + end, kLinePadding);
+  saved_padding_at_ = end;
   return std::span<char>(block_.data() + begin, end - begin);
 }
 
 Result<std::span<char>, LineReadFailure> InputReader::read_until_line_feed() {
-  if (lent_at_) {
-    std::memcpy(block_.data() + *lent_at_, lent_.data(), kLinePadding);
-    lent_at_.reset();
+  if (saved_padding_at_) {
+    std::memcpy(block_.data() + *saved_padding_at_, saved_padding_.data(), kLinePadding);
+    saved_padding_at_.reset();
   }
   if (pending_error_) {
     const StreamError error = *pending_error_;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "streams/line_buffer.h"
+#include "streams/growable_buffer.h"
 #include "streams/platform.h"
 #include "streams/stream_error.h"
 #include "support/result.h"
@@ -41,7 +41,7 @@ struct LineReadFailure {
 class InputReader {
  public:
   /// Bytes after a line handed over that its caller may write over, until its next call.
-  static constexpr std::size_t kLinePadding = LineBuffer::kPadding;
+  static constexpr std::size_t kLinePadding = GrowableBuffer::kPadding;
 
   /// Reads standard input, or `file` when one is given; the file stays the caller's to close.
   explicit InputReader(Platform& platform, std::optional<FileHandle> file = std::nullopt)
@@ -77,15 +77,15 @@ class InputReader {
   // The bytes read and not yet handed over start at position_; a whole line ends at or before
   // whole_end_, the end of the last line feed read. Bytes before checked_end_ are known to be
   // UTF-8; the lines before failed_part_end_ are in a part whose check failed.
-  LineBuffer block_;
+  GrowableBuffer block_;
   std::size_t position_ = 0;
   std::size_t whole_end_ = 0;
   std::size_t checked_end_ = 0;
   std::size_t failed_part_end_ = 0;
-  // The bytes after the line last handed over, which its caller may have written over: put back
-  // on the next call.
-  std::array<char, kLinePadding> lent_{};
-  std::optional<std::size_t> lent_at_;
+  // A copy of the bytes after the line last handed over (its padding, which the caller may write
+  // over) and where they stand in the block: put back on the next call.
+  std::array<char, kLinePadding> saved_padding_{};
+  std::optional<std::size_t> saved_padding_at_;
   std::optional<StreamError> pending_error_;
   bool gave_bytes_ = false;
 };

@@ -15,7 +15,7 @@
 
 namespace kestrilon::streams {
 
-/// The capacity of the output writer's buffer (not a LineBuffer: it never grows).
+/// The capacity of the output writer's buffer (not a GrowableBuffer: it never grows).
 inline constexpr std::size_t kOutputBufferSize = 1024;
 
 /// A line that the output writer can take whole or in pieces (a record line, say): a length its
@@ -23,7 +23,7 @@ inline constexpr std::size_t kOutputBufferSize = 1024;
 /// same text handed to a `put(std::string_view) -> bool` in pieces, stopping when `put` fails.
 template <class Line>
 concept LineSource = requires(const Line& line, bool (&put)(std::string_view)) {
-  { line.least_size() } -> std::same_as<std::size_t>;
+  { line.size_lower_bound() } -> std::same_as<std::size_t>;
   { line.render() } -> std::same_as<std::string_view>;
   { line.pieces(put) } -> std::same_as<bool>;
 };
@@ -95,7 +95,7 @@ class OutputWriter {
 /// failure. `emit` is called with a function `put(std::string_view) -> bool` and calls it once per
 /// piece; `put` returns false after a failure, and `emit` should then stop.
 template <class Emit>
-Result<Done, StreamError> write_formatted(OutputWriter& out, Emit&& emit) {
+Result<Done, StreamError> write_pieces(OutputWriter& out, Emit&& emit) {
   std::optional<StreamError> failure;
   emit([&](std::string_view piece) {
     if (failure) return false;
@@ -110,11 +110,11 @@ Result<Done, StreamError> write_formatted(OutputWriter& out, Emit&& emit) {
 template <LineSource Line>
 Result<Done, StreamError> OutputWriter::write_line_from(const Line& line) {
   const std::size_t room = kOutputBufferSize - filled_;
-  if (line.least_size() < room) {
+  if (line.size_lower_bound() < room) {
     const std::string_view whole = line.render();
     if (whole.size() < room) return write_line(whole);
   }
-  return write_formatted(*this, [&](auto&& put) {
+  return write_pieces(*this, [&](auto&& put) {
     if (line.pieces(put)) put("\n");
   });
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -15,15 +16,17 @@
 
 namespace kestrilon::streams {
 
-/// Makes `call`, one platform read or write of `stream`, and gives its count. A call that the
-/// platform reports as interrupted moved nothing: it is made again at once and never reported. One
-/// that would block (a non-blocking stream that is not ready) moved nothing either: it is made
-/// again once the platform has waited until the stream is ready, so that a stream left
-/// non-blocking by another program carries every byte a blocking one would, in the same calls.
-/// Any other failure, that of the wait included, is answered by `on_failure(error)`, which gives
-/// a count or a failure in its place.
+/// Makes `call`, one platform read or write, and gives its count. A call that the platform reports
+/// as interrupted moved nothing: it is made again at once and never reported. One that would block
+/// (a non-blocking stream that is not ready) moved nothing either: it is made again once the
+/// platform has waited until `stream` is ready, so that a stream left non-blocking by another
+/// program carries every byte a blocking one would, in the same calls. A file, which is opened
+/// blocking and is no stream to wait for (`stream` is nothing), has such a failure answered as any
+/// other. Any other failure, that of the wait included, is answered by `on_failure(error)`, which
+/// gives a count or a failure in its place.
 template <class Call, class OnFailure>
-inline Result<std::size_t, StreamError> call_platform(Platform& platform, StandardStream stream,
+inline Result<std::size_t, StreamError> call_platform(Platform& platform,
+                                                      std::optional<StandardStream> stream,
                                                       Call&& call, OnFailure&& on_failure) {
   for (;;) {
     auto outcome = call();
@@ -32,7 +35,8 @@ inline Result<std::size_t, StreamError> call_platform(Platform& platform, Standa
       case StreamErrorKind::Interrupted:
         continue;
       case StreamErrorKind::WouldBlock: {
-        auto ready = platform.wait_until_ready(stream);
+        if (!stream) return on_failure(outcome.error());
+        auto ready = platform.wait_until_ready(*stream);
         if (!ready) return on_failure(ready.error());
         continue;
       }
@@ -63,18 +67,12 @@ inline Result<std::size_t, StreamError> read_input_once(Platform& platform, std:
 /// made again; a file is opened blocking, so no read of it waits.
 inline Result<std::size_t, StreamError> read_file_once(Platform& platform, FileHandle file,
                                                        std::span<char> block) {
-  for (;;) {
-    auto got = platform.read_file(file, block);
-    if (got) return got.value();
-    switch (got.error().kind()) {
-      case StreamErrorKind::Interrupted:
-        continue;
-      case StreamErrorKind::BrokenPipe:
-        return std::size_t{0};
-      default:
-        return Failure{got.error()};
-    }
-  }
+  return call_platform(
+      platform, std::nullopt, [&] { return platform.read_file(file, block); },
+      [](const StreamError& error) -> Result<std::size_t, StreamError> {
+        if (error.kind() == StreamErrorKind::BrokenPipe) return std::size_t{0};
+        return Failure{error};
+      });
 }
 
 /// One write of a prefix of `bytes` to `stream`. Returns how many bytes were taken, possibly 0. A

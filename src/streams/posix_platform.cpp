@@ -75,6 +75,13 @@ bool is_written_by_the_run(int descriptor) {
   return false;
 }
 
+// One read of `descriptor`, a standard stream's or a file's.
+Result<std::size_t, StreamError> read_descriptor(int descriptor, std::span<char> buffer) {
+  const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
+  if (count < 0) return Failure{classify_errno(errno, descriptor, false)};
+  return static_cast<std::size_t>(count);
+}
+
 // strerror_r comes in two shapes: the XSI one returns a status and fills the buffer, the GNU one
 // returns the message, which may or may not be in the buffer. Overloading on the result type
 // picks whichever the C library declares.
@@ -99,10 +106,7 @@ class PosixPlatform final : public Platform {
   }
 
   Result<std::size_t, StreamError> read(StandardStream stream, std::span<char> buffer) override {
-    const int descriptor = descriptor_of(stream);
-    const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
-    if (count < 0) return Failure{classify_errno(errno, descriptor, false)};
-    return static_cast<std::size_t>(count);
+    return read_descriptor(descriptor_of(stream), buffer);
   }
 
   Result<std::size_t, StreamError> write(StandardStream stream,
@@ -157,10 +161,7 @@ class PosixPlatform final : public Platform {
   }
 
   Result<std::size_t, StreamError> read_file(FileHandle file, std::span<char> buffer) override {
-    const int descriptor = static_cast<int>(file.value);
-    const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
-    if (count < 0) return Failure{classify_errno(errno, descriptor, false)};
-    return static_cast<std::size_t>(count);
+    return read_descriptor(static_cast<int>(file.value), buffer);
   }
 
   void close_file(FileHandle file) override {

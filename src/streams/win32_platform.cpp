@@ -381,13 +381,8 @@ class Win32Platform final : public Platform {
     const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                         nullptr, static_cast<DWORD>(code), 0, wide.data(),
                                         static_cast<DWORD>(wide.size()), nullptr);
-    if (length == 0) return "Unknown error";
-    const int wide_length = static_cast<int>(length);
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return "Unknown error";
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, text.data(), size, nullptr, nullptr);
+    std::string text = utf8_text(std::wstring_view(wide.data(), length));
+    if (text.empty()) return "Unknown error";
     return text;
   }
 

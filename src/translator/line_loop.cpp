@@ -55,9 +55,8 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& i
                       const InputNotices& notices, const LoopOptions& options) {
   streams::OutputWriter& output = streams.output();
   streams::ErrorWriter& err = streams.error();
-  const EventMapping& mapping = event_mapping();
   RecordReader reader;
-  streams::LineBuffer rendered;
+  streams::GrowableBuffer rendered;
   // Every line read counts, the blank ones and those that are not text too.
   std::uint64_t line_number = 0;
   bool refused = false;
@@ -93,7 +92,7 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& i
     if (!read.value() || options.check_only) continue;
 
     // The reader has written the envelope in the text record's form already.
-    auto written = mapping.emit(*read.value(), rendered, [&](const auto& record) {
+    auto written = event_mapping::emit(*read.value(), rendered, [&](const auto& record) {
       return write_record_line(output, record);
     });
     if (!written) return end_after_write_failure(err, written.error());

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "streams/input_reader.h"
-#include "streams/line_buffer.h"
+#include "streams/growable_buffer.h"
 #include "streams/process.h"
 #include "support/result.h"
 #include "translator/loop_end.h"

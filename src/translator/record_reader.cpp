@@ -48,9 +48,9 @@ class EventMemberHandler {
     if (!at_top_member()) return;
     close();
     const std::string_view key(key_.decoded.data(), key_.decoded.size());
-    current_ = key == EventMapping::kTypeMember       ? Member::Type
-               : key == EventMapping::kEnvelopeMember ? Member::Envelope
-                                                      : Member::Other;
+    current_ = key == event_mapping::kTypeMember       ? Member::Type
+               : key == event_mapping::kEnvelopeMember ? Member::Envelope
+                                                       : Member::Other;
   }
 
   // Only the members of the top-level object matter. Any other container is only checked: a
@@ -73,8 +73,8 @@ class EventMemberHandler {
                              std::string_view(value.decoded.data(), value.decoded.size()))
                        : std::nullopt;
     };
-    return EventMapping::select(if_string(type_is_string_, type_),
-                                if_string(envelope_is_string_, envelope_));
+    return event_mapping::select(if_string(type_is_string_, type_),
+                                 if_string(envelope_is_string_, envelope_));
   }
 
  private:

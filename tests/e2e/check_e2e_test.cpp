@@ -20,9 +20,7 @@ namespace {
 class InputFiles {
  public:
   InputFiles() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kestrilon-check-XXXXXX";
+    std::string pattern = temp_path_template("check");
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     // An unprivileged child must be able to look inside.
     std::filesystem::permissions(path_, std::filesystem::perms(0755));

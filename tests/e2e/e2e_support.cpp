@@ -100,16 +100,6 @@ bool run_under_emulator() {
   return is_emulated(command_under_test());
 }
 
-std::string event_line(std::string_view envelope_source) {
-  return std::string(R"({"type":"event","envelope":")").append(envelope_source).append("\"}");
-}
-
-std::string records(std::string_view escaped_text) {
-  return std::string("{\"key\":\"ctrl+s\"}\n{\"delay_ms\":50}\n{\"text\":\"")
-      .append(escaped_text)
-      .append("\\r\"}\n{\"commit\":true}\n");
-}
-
 std::string notice(std::string_view text) {
   return std::string("kestrilon: skipping unparseable line: ").append(text).append("\n");
 }

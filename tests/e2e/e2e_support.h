@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "event_lines.h"
 #include "process_runner.h"
 
 namespace kestrilon::e2e {
@@ -47,14 +48,6 @@ bool run_under_emulator();
 /// The notice of a write to a full device (/dev/full, which wine gives the Windows program as a
 /// full disk), in the form of the platform under test.
 std::string full_device_failure();
-
-/// The input line {"type":"event","envelope":"<envelope_source>"} (no line feed);
-/// `envelope_source` is JSON string content, escapes and all.
-std::string event_line(std::string_view envelope_source);
-
-/// The four record lines written for one event whose text record, escaped as the output
-/// shows it, is `escaped_text` followed by the appended \r.
-std::string records(std::string_view escaped_text);
 
 /// The notice line for an unparseable line whose reader failure reads `text`.
 std::string notice(std::string_view text);

@@ -56,9 +56,7 @@ struct StreamEnds {
 };
 
 int make_temp_file() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path =
-      std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kestrilon-e2e-XXXXXX";
+  std::string path = temp_path_template("e2e");
   int fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd >= 0) ::unlink(path.c_str());
   return fd;
@@ -623,6 +621,12 @@ std::string describe(const RunResult& result) {
   text << "; stderr: \"" << result.err.substr(0, shown)
        << (result.err.size() > shown ? "...\"" : "\"");
   return text.str();
+}
+
+std::string temp_path_template(std::string_view what) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kestrilon-" +
+         std::string(what) + "-XXXXXX";
 }
 
 RunResult run_process(const RunOptions& options) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrilon::e2e {
@@ -106,5 +107,9 @@ std::vector<std::string> command_under_test();
 
 /// A short account of how a run ended and what it wrote to the error stream, for messages.
 std::string describe(const RunResult& result);
+
+/// The template for mkstemp or mkdtemp of a test's file or directory: `kestrilon-<what>-XXXXXX`
+/// in $TMPDIR, or in /tmp when that is unset or empty.
+std::string temp_path_template(std::string_view what);
 
 }  // namespace kestrilon::e2e

@@ -595,9 +595,7 @@ TEST(SharedErrorStream, NoticesOfTwoRunsStayWhole) {
   std::string input;
   for (std::size_t n = 0; n < lines / 2; ++n) input += bad;
 
-  const char* dir = std::getenv("TMPDIR");
-  std::string path =
-      std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/kestrilon-shared-XXXXXX";
+  std::string path = temp_path_template("shared");
   const int fd = ::mkstemp(path.data());
   ASSERT_GE(fd, 0);
   const bool written =

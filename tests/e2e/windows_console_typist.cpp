@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "event_lines.h"
+
 namespace {
 
 constexpr int kUsage = 120;
@@ -28,14 +30,8 @@ constexpr DWORD kCaseTimeoutMs = 15000;
 constexpr wchar_t kEnter = L'\r';
 constexpr wchar_t kCtrlZ = 0x1A;
 
-std::string event_line(const std::string& envelope) {
-  return "{\"type\":\"event\",\"envelope\":\"" + envelope + "\"}";
-}
-
-std::string records(const std::string& text) {
-  return "{\"key\":\"ctrl+s\"}\n{\"delay_ms\":50}\n{\"text\":\"" + text +
-         "\\r\"}\n{\"commit\":true}\n";
-}
+using kestrilon::e2e::event_line;
+using kestrilon::e2e::records;
 
 const std::string kSurrogateNotice =
     "kestrilon: skipping unparseable line: Windows stdin in console mode does not support "

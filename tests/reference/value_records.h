@@ -23,8 +23,8 @@ inline std::optional<std::string_view> event_envelope(const json::JsonValue& val
     if (text == nullptr) return std::nullopt;
     return std::string_view(*text);
   };
-  return EventMapping::select(string_member(EventMapping::kTypeMember),
-                              string_member(EventMapping::kEnvelopeMember));
+  return event_mapping::select(string_member(event_mapping::kTypeMember),
+                               string_member(event_mapping::kEnvelopeMember));
 }
 
 /// `text` with every carriage return and every line feed replaced by one space.

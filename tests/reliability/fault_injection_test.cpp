@@ -30,6 +30,7 @@
 
 #include "fake_platform.h"
 #include "kernels/kernels.h"
+#include "loop_end_name.h"
 #include "realistic_input.h"
 #include "streams/process.h"
 #include "translator/line_loop.h"
@@ -331,32 +332,6 @@ std::optional<std::size_t> nth_call(const std::vector<Call>& journal, Target tar
   return std::nullopt;
 }
 
-std::string loop_end_name(LoopEnd end) {
-  switch (end) {
-    case LoopEnd::InputEnded:
-      return "InputEnded";
-    case LoopEnd::OutputClosed:
-      return "OutputClosed";
-    case LoopEnd::ReadFailed:
-      return "ReadFailed";
-    case LoopEnd::WriteFailed:
-      return "WriteFailed";
-    case LoopEnd::NoticeFailed:
-      return "NoticeFailed";
-    case LoopEnd::LinesRefused:
-      return "LinesRefused";
-    case LoopEnd::InputUnreadable:
-      return "InputUnreadable";
-    case LoopEnd::NothingChecked:
-      return "NothingChecked";
-    case LoopEnd::FindingsUnwritten:
-      return "FindingsUnwritten";
-    case LoopEnd::ArgumentsRefused:
-      return "ArgumentsRefused";
-  }
-  return "?";
-}
-
 const std::string kFatalReport =
     "kestrilon: fatal error in thread 'main':\nfailed printing to stderr: ";
 
@@ -477,7 +452,7 @@ TEST_P(FaultInjection, EveryFaultPointKeepsTheInvariants) {
                                    : fault.target == Target::Error      ? LoopEnd::NoticeFailed
                                    : fault.effect == Effect::BrokenPipe ? LoopEnd::OutputClosed
                                                                         : LoopEnd::WriteFailed;
-      EXPECT_EQ(loop_end_name(faulty.end), loop_end_name(expected_end));
+      EXPECT_EQ(faulty.end, expected_end);
       EXPECT_EQ(exit_status(faulty.end), expected_end == LoopEnd::OutputClosed   ? 0
                                          : expected_end == LoopEnd::NoticeFailed ? 101
                                                                                  : 1);

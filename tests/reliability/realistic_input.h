@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "event_lines.h"
+
 namespace kestrilon::reliability {
 
 /// The realistic input, with `more_lines` (each ended by a line feed) put in before its last line.
 inline std::string realistic_input(std::string_view more_lines = {}) {
-  const auto event = [](std::string_view envelope_source) {
-    return R"({"type":"event","envelope":")" + std::string(envelope_source) + "\"}";
-  };
+  const auto event = e2e::event_line;
   std::string long_envelope;
   while (long_envelope.size() < 3000)
     long_envelope += "x\\r\\n\\\"\\\\\xC3\xA9\\t\\u0001\xF0\x9F\x98\x80/";

@@ -15,7 +15,7 @@
 
 #include "kernels/kernels.h"
 #include "streams/input_reader.h"
-#include "streams/line_buffer.h"
+#include "streams/growable_buffer.h"
 #include "streams/platform.h"
 #include "streams/stream_error.h"
 

@@ -156,10 +156,10 @@ TEST_F(OutputWriterTest, LineLeftByAFailureGoesBeforeTheNextPartialLine) {
   EXPECT_EQ(out_.buffered(), 1u);
 }
 
-TEST_F(OutputWriterTest, WriteFormattedStopsAtTheFirstFailure) {
+TEST_F(OutputWriterTest, WritePiecesStopsAtTheFirstFailure) {
   platform_.fail_write_at(kOut, 2, broken_pipe_error(), true);
   std::vector<bool> answers;
-  auto result = write_formatted(out_, [&](auto put) {
+  auto result = write_pieces(out_, [&](auto put) {
     for (std::string_view piece : {"first\n", "second\n", "third\n"}) answers.push_back(put(piece));
   });
   ASSERT_FALSE(result.ok());

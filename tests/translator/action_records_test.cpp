@@ -38,13 +38,13 @@ TEST(TextRecord, IsTheCompactFormOfTheTextRecordWholeAndInPieces) {
       envelopes.push_back(envelope);
     }
   }
-  streams::LineBuffer rendered;
+  streams::GrowableBuffer rendered;
   for (const std::string& envelope : envelopes) {
     const std::string expected = testing::compact_json(testing::text_record(envelope));
     const std::string text = testing::text_form(envelope);
     const TextRecord record(text, rendered);
     EXPECT_EQ(record.render(), expected) << envelope;
-    EXPECT_LE(record.least_size(), expected.size()) << envelope;
+    EXPECT_LE(record.size_lower_bound(), expected.size()) << envelope;
 
     std::string joined;
     EXPECT_TRUE(record.pieces([&](std::string_view piece) {
@@ -56,7 +56,7 @@ TEST(TextRecord, IsTheCompactFormOfTheTextRecordWholeAndInPieces) {
 }
 
 TEST(TextRecord, PiecesStopAtTheFirstFailure) {
-  streams::LineBuffer rendered;
+  streams::GrowableBuffer rendered;
   const TextRecord record("a\\\"b", rendered);
   int calls = 0;
   EXPECT_FALSE(record.pieces([&](std::string_view) { return ++calls < 2; }));
@@ -66,9 +66,9 @@ TEST(TextRecord, PiecesStopAtTheFirstFailure) {
 // The program holds the bytes of the three records that never change; they must be the compact
 // form of those records as values, in the order of the four.
 TEST(EventMapping, EmitsTheCompactFormOfTheFourRecordsInOrder) {
-  streams::LineBuffer rendered;
+  streams::GrowableBuffer rendered;
   std::vector<std::string> lines;
-  EXPECT_TRUE(event_mapping().emit("a b", rendered, [&](const auto& record) {
+  EXPECT_TRUE(event_mapping::emit("a b", rendered, [&](const auto& record) {
     lines.emplace_back(record.render());
     return true;
   }));
@@ -80,13 +80,13 @@ TEST(EventMapping, EmitsTheCompactFormOfTheFourRecordsInOrder) {
 }
 
 TEST(EventMapping, EmitsTheFourRecordsInOrderAndStopsAtAFailure) {
-  streams::LineBuffer rendered;
+  streams::GrowableBuffer rendered;
   std::vector<std::string> lines;
   auto write = [&](const auto& record) {
     lines.emplace_back(record.render());
     return lines.size() < 2;
   };
-  EXPECT_FALSE(event_mapping().emit("x", rendered, write));
+  EXPECT_FALSE(event_mapping::emit("x", rendered, write));
   EXPECT_EQ(lines, (std::vector<std::string>{"{\"key\":\"ctrl+s\"}", "{\"delay_ms\":50}"}));
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "loop_end_name.h"
 
 namespace kestrilon::translator {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_platform.h"
+#include "loop_end_name.h"
 
 namespace kestrilon::translator {
 namespace {
@@ -32,21 +33,7 @@ TEST(Notices, EachKindSaysWhatWentWrongAndWhere) {
   // Found at offset 3 of the trimmed text, which begins 2 bytes into the line.
   const ParseError comma{ParseErrorCode::CommaBeforeClose, 3};
   const auto goes_on = [](const auto& printed) {
-    return std::string(printed ? "goes on" : "notice failed");
-  };
-  const auto ending = [](LoopEnd end) {
-    switch (end) {
-      case LoopEnd::OutputClosed:
-        return std::string("output closed");
-      case LoopEnd::ReadFailed:
-        return std::string("read failed");
-      case LoopEnd::WriteFailed:
-        return std::string("write failed");
-      case LoopEnd::NoticeFailed:
-        return std::string("notice failed");
-      default:
-        return std::string("other");
-    }
+    return printed ? std::string("goes on") : loop_end_name(LoopEnd::NoticeFailed);
   };
   const std::string skipping = "kestrilon: skipping unparseable line: ";
   struct Row {
@@ -94,10 +81,10 @@ TEST(Notices, EachKindSaysWhatWentWrongAndWhere) {
        "unpaired surrogate\n"},
       {"a read failure",
        [&](ErrorWriter& err) {
-         return ending(end_after_read_failure(
+         return loop_end_name(end_after_read_failure(
              err, numbered, StreamError::platform(21, streams::StreamErrorKind::Other)));
        },
-       "read failed", "kestrilon: error reading input: Is a directory (os error 21)\n"},
+       "ReadFailed", "kestrilon: error reading input: Is a directory (os error 21)\n"},
       {"a named file that cannot be opened",
        [&](ErrorWriter& err) {
          return goes_on(report_unreadable_input(err, file, streams::not_found_error()));
@@ -105,10 +92,10 @@ TEST(Notices, EachKindSaysWhatWentWrongAndWhere) {
        "goes on", "kestrilon: a.jsonl: No such file or directory (os error 2)\n"},
       {"a read failure of a named file",
        [&](ErrorWriter& err) {
-         return ending(end_after_read_failure(
+         return loop_end_name(end_after_read_failure(
              err, file, StreamError::platform(21, streams::StreamErrorKind::Other)));
        },
-       "read failed", "kestrilon: a.jsonl: Is a directory (os error 21)\n"},
+       "ReadFailed", "kestrilon: a.jsonl: Is a directory (os error 21)\n"},
       {"an argument that the filter ignores, said at a terminal",
        [&](ErrorWriter& err) { return goes_on(report_ignored_argument(err, "one.jsonl")); },
        "goes on",
@@ -134,14 +121,15 @@ TEST(Notices, EachKindSaysWhatWentWrongAndWhere) {
        "goes on", "kestrilon: option '--format' needs a value (kestrilon --help lists them)\n"},
       {"a write failure",
        [&](ErrorWriter& err) {
-         return ending(end_after_write_failure(err, StreamError::fixed(FixedError::WriteZero)));
+         return loop_end_name(
+             end_after_write_failure(err, StreamError::fixed(FixedError::WriteZero)));
        },
-       "write failed", "kestrilon: error writing output: failed to write whole buffer\n"},
+       "WriteFailed", "kestrilon: error writing output: failed to write whole buffer\n"},
       {"a reader of the output that went away gets no notice",
        [&](ErrorWriter& err) {
-         return ending(end_after_write_failure(err, streams::broken_pipe_error()));
+         return loop_end_name(end_after_write_failure(err, streams::broken_pipe_error()));
        },
-       "output closed", ""},
+       "OutputClosed", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

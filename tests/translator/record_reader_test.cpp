@@ -28,8 +28,8 @@ std::string records_text(const std::vector<json::JsonValue>& records) {
 // whole.
 std::string emitted_text(std::string_view envelope_text) {
   std::string text;
-  streams::LineBuffer rendered;
-  event_mapping().emit(envelope_text, rendered, [&](const auto& record) {
+  streams::GrowableBuffer rendered;
+  event_mapping::emit(envelope_text, rendered, [&](const auto& record) {
     text += std::string(record.render()) + "\n";
     return true;
   });

@@ -1,4 +1,4 @@
-#include "streams/line_buffer.h"
+#include "streams/growable_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 namespace kestrilon::streams {
 namespace {
 
-TEST(LineBuffer, AppendsAcrossGrowthAndKeepsTheRest) {
-  LineBuffer line;
+TEST(GrowableBuffer, AppendsAcrossGrowthAndKeepsTheRest) {
+  GrowableBuffer line;
   EXPECT_TRUE(line.empty());
   line.append("");
   EXPECT_TRUE(line.empty());
@@ -33,8 +33,8 @@ TEST(LineBuffer, AppendsAcrossGrowthAndKeepsTheRest) {
   EXPECT_EQ(line.view(), std::string_view("qqq\0\n", 5));
 }
 
-TEST(LineBuffer, ClearKeepsAnOrdinaryBlockAndGivesBackAHugeOne) {
-  LineBuffer line;
+TEST(GrowableBuffer, ClearKeepsAnOrdinaryBlockAndGivesBackAHugeOne) {
+  GrowableBuffer line;
   line.append(std::string(1000, 'a'));
   const char* ordinary = line.data();
   line.clear();
@@ -52,8 +52,8 @@ TEST(LineBuffer, ClearKeepsAnOrdinaryBlockAndGivesBackAHugeOne) {
 
 // The input reader keeps the start of a cut line: it moves to the front in the same block, or, once
 // a long line grew the block past a mebibyte, into a small one.
-TEST(LineBuffer, DropFrontKeepsTheRestAndGivesBackAHugeBlock) {
-  LineBuffer block;
+TEST(GrowableBuffer, DropFrontKeepsTheRestAndGivesBackAHugeBlock) {
+  GrowableBuffer block;
   block.append("done\nkept");
   const char* ordinary = block.data();
   block.drop_front(5);

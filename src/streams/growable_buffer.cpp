@@ -1,4 +1,4 @@
-#include "streams/line_buffer.h"
+#include "streams/growable_buffer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +16,7 @@ constexpr std::size_t kInitialCapacity = 256;
 // stays flat after a huge line instead of holding its peak for the rest of the run.
 constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
 
-constexpr std::size_t kMaxSize = std::numeric_limits<std::size_t>::max() - LineBuffer::kPadding;
+constexpr std::size_t kMaxSize = std::numeric_limits<std::size_t>::max() - GrowableBuffer::kPadding;
 
 // The capacity that holds `required` bytes: at least double the old one, so that a long line
 // costs a logarithmic number of reallocations.
@@ -31,11 +31,11 @@ std::size_t grown_capacity(std::size_t capacity, std::size_t required) {
 
 }  // namespace
 
-LineBuffer::~LineBuffer() {
+GrowableBuffer::~GrowableBuffer() {
   std::free(data_);
 }
 
-void LineBuffer::grow(std::size_t extra) {
+void GrowableBuffer::grow(std::size_t extra) {
   if (extra > kMaxSize - size_) report_out_of_memory(kMaxSize);
   const std::size_t capacity = grown_capacity(capacity_, size_ + extra);
   // realloc, unlike new + copy, lets the allocator move the pages of a large block instead of
@@ -46,7 +46,7 @@ void LineBuffer::grow(std::size_t extra) {
   capacity_ = capacity;
 }
 
-void LineBuffer::drop_front(std::size_t count) {
+void GrowableBuffer::drop_front(std::size_t count) {
   const std::size_t kept = size_ - count;
   if (capacity_ > kKeptCapacity && kept <= kKeptCapacity / 2) {
     const std::size_t capacity = grown_capacity(0, kept);
@@ -62,7 +62,7 @@ void LineBuffer::drop_front(std::size_t count) {
   size_ = kept;
 }
 
-void LineBuffer::clear() {
+void GrowableBuffer::clear() {
   size_ = 0;
   if (capacity_ > kKeptCapacity) {
     std::free(data_);

@@ -1,5 +1,5 @@
-// An owned, growable byte string for one line: an input line as it is read, or a record line as
-// it is rendered.
+// An owned, growable byte string with padding after it: the input reader's block, or a record line
+// as it is rendered.
 #pragma once
 
 #include <cstddef>
@@ -8,20 +8,20 @@
 
 namespace kestrilon::streams {
 
-/// Bytes of one line, filled again for each line: its capacity stays, so after the first few
-/// lines appending never allocates. Grows in place where the allocator can (a huge line is not
-/// copied on every doubling) and ends the process with the out-of-memory report when it cannot
-/// grow.
-class LineBuffer {
+/// Bytes filled again and again (a block of input, a record line): its capacity stays, so after
+/// the first few fills appending never allocates. Grows in place where the allocator can (a huge
+/// line is not copied on every doubling) and ends the process with the out-of-memory report when it
+/// cannot grow.
+class GrowableBuffer {
  public:
   /// Bytes past the end of the contents, once there are any, that belong to the buffer and that
   /// its user may write over: a reader can end the line there and read it in whole blocks.
   static constexpr std::size_t kPadding = 16;
 
-  LineBuffer() = default;
-  LineBuffer(const LineBuffer&) = delete;
-  LineBuffer& operator=(const LineBuffer&) = delete;
-  ~LineBuffer();
+  GrowableBuffer() = default;
+  GrowableBuffer(const GrowableBuffer&) = delete;
+  GrowableBuffer& operator=(const GrowableBuffer&) = delete;
+  ~GrowableBuffer();
 
   /// Appends `bytes` at the end.
   void append(std::string_view bytes) {

@@ -58,6 +58,11 @@ class Platform {
   /// matches: the caller then takes `pattern` as a name.
   virtual std::vector<std::string> expand_wildcards(std::string_view pattern) = 0;
 
+  /// Whether standard input is a regular file that standard output or standard error writes to,
+  /// as open_file refuses such a file: a check that read it would read its own notices, without
+  /// end.
+  virtual bool input_is_output() = 0;
+
   /// Opens the file named `name` (UTF-8, a path as the user gave it) for reading, or gives the
   /// platform's error. Opening may succeed on something that cannot be read, a directory on POSIX;
   /// the first read then fails. A regular file that standard output or standard error writes to

@@ -134,6 +134,8 @@ class PosixPlatform final : public Platform {
   // The shell has expanded the wildcards already; a `*` left in a name is part of it.
   std::vector<std::string> expand_wildcards(std::string_view) override { return {}; }
 
+  bool input_is_output() override { return is_written_by_the_run(STDIN_FILENO); }
+
   Result<FileHandle, StreamError> open_file(std::string_view name) override {
     // A name from the command line holds no zero byte.
     const std::string path(name);

@@ -331,6 +331,11 @@ class Win32Platform final : public Platform {
     return matches;
   }
 
+  bool input_is_output() override {
+    const auto handle = standard_handle(StandardStream::Input);
+    return handle && is_written_by_the_run(handle.value());
+  }
+
   Result<FileHandle, StreamError> open_file(std::string_view name) override {
     auto path = win32_path(name);
     if (!path) return Failure{path.error()};

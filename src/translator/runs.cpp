@@ -65,7 +65,17 @@ class InputChecks {
   // written, which ends the run at once (stopped()).
   bool check(std::string_view name, bool standard_input) {
     ++checked_;
-    if (standard_input) return take(run_line_loop(streams_, options_));
+    if (standard_input) {
+      if (streams_.platform().input_is_output()) {
+        unreadable_ = true;
+        const InputNotices notices =
+            InputNotices::standard_input(true, findings_output(streams_, options_));
+        return take(report_unreadable_input(
+            streams_.error(), notices,
+            streams::StreamError::fixed(streams::FixedError::InputIsOutput)));
+      }
+      return take(run_line_loop(streams_, options_));
+    }
     const InputNotices notices = InputNotices::file(name, findings_output(streams_, options_));
     streams::Platform& platform = streams_.platform();
     auto file = platform.open_file(name);

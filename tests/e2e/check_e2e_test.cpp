@@ -248,6 +248,7 @@ TEST(CheckFiles, InputThatIsTheOutputIsRefused) {
     int status;
     std::string notices;  // the contents of caps/notices.txt after the run
     std::string err;
+    bool posix_shell_only = false;
   };
   const Row rows[] = {
       {"--check caps/* 2> caps/notices.txt", "", 2,
@@ -258,8 +259,17 @@ TEST(CheckFiles, InputThatIsTheOutputIsRefused) {
        "kestrilon: caps/notices.txt" + refused},
       {"--check good.jsonl caps/a.jsonl 2> caps/notices.txt", "", 1,
        "caps/a.jsonl:1:4: trailing comma\n", ""},
+      // Standard input, named or not, is refused as a named file is (cmd itself refuses to
+      // open one file for both, so these run only where a POSIX shell does).
+      {"--check < caps/notices.txt 2>> caps/notices.txt", "[1,]\n", 2,
+       "[1,]\nkestrilon: error reading input" + refused, "", true},
+      {"--check good.jsonl - < caps/notices.txt > caps/notices.txt", "[1,]\n", 2, "",
+       "kestrilon: error reading input" + refused, true},
+      {"--check - < caps/a.jsonl 2> caps/notices.txt", "", 1,
+       "kestrilon: skipping unparseable line: trailing comma at line 1 column 4\n", ""},
   };
   for (const Row& row : rows) {
+    if (row.posix_shell_only && on_windows()) continue;
     // The notices file is there before the run starts, as for a second run of the same command.
     files.write("caps/notices.txt", row.prepared);
     RunOptions options;

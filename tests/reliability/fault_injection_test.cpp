@@ -74,6 +74,7 @@ class ForwardingPlatform : public Platform {
   }
   std::string error_message(std::int32_t code) const override { return inner_.error_message(code); }
   bool is_terminal(StandardStream stream) override { return inner_.is_terminal(stream); }
+  bool input_is_output() override { return inner_.input_is_output(); }
   std::vector<std::string> expand_wildcards(std::string_view pattern) override {
     return inner_.expand_wildcards(pattern);
   }

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "kernels/kernels.h"
-#include "streams/input_reader.h"
 #include "streams/growable_buffer.h"
+#include "streams/input_reader.h"
 #include "streams/platform.h"
 #include "streams/stream_error.h"
 
@@ -193,6 +193,7 @@ class ConsolePlatform final : public Platform {
   Result<Done, StreamError> wait_until_ready(StandardStream) override { return Done{}; }
   std::string error_message(std::int32_t) const override { return "?"; }
   bool is_terminal(StandardStream) override { return true; }
+  bool input_is_output() override { return false; }
   std::vector<std::string> expand_wildcards(std::string_view) override { return {}; }
   Result<FileHandle, StreamError> open_file(std::string_view) override {
     return Failure{StreamError::platform(2, StreamErrorKind::Other)};

@@ -76,6 +76,8 @@ class FakePlatform final : public Platform {
 
   /// Makes is_terminal(`stream`) give `terminal`; no stream is a terminal at first.
   void set_terminal(StandardStream stream, bool terminal);
+  /// Makes input_is_output() give `same`; standard input is no output's file at first.
+  void set_input_is_output(bool same) { input_is_output_ = same; }
 
   /// Makes every write to `stream` take at most `limit` bytes.
   void limit_writes(StandardStream stream, std::size_t limit);
@@ -108,6 +110,7 @@ class FakePlatform final : public Platform {
   Result<Done, StreamError> wait_until_ready(StandardStream stream) override;
   std::string error_message(std::int32_t code) const override;
   bool is_terminal(StandardStream stream) override;
+  bool input_is_output() override { return input_is_output_; }
   std::vector<std::string> expand_wildcards(std::string_view pattern) override;
   Result<FileHandle, StreamError> open_file(std::string_view name) override;
   Result<std::size_t, StreamError> read_file(FileHandle file, std::span<char> buffer) override;
@@ -159,6 +162,7 @@ class FakePlatform final : public Platform {
   std::vector<OpenFile> open_files_;
   std::vector<std::string> opened_;
   bool terminal_[3] = {false, false, false};
+  bool input_is_output_ = false;
   std::vector<std::size_t> read_requests_;
   std::vector<StandardStream> waits_;
   bool blocked_[3] = {false, false, false};

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "translator/action_records.h"
+#include "translator/missed_events.h"
 #include "translator/notices.h"
 #include "translator/record_reader.h"
 #include "translator/trim.h"
@@ -49,6 +50,26 @@ Result<std::optional<std::span<char>>, streams::LineReadFailure> read_input_line
   return std::optional(line);
 }
 
+// What --check says of one line, read once: nothing, the notice of a refused line, or that of a
+// line meant as an event that the filter passes over. Returns whether it gave a notice, or how
+// the run ends when the notice cannot be written.
+Result<bool, LoopEnd> check_one_line(streams::ErrorWriter& err, const InputNotices& notices,
+                                     json::PaddedText trimmed, std::uint64_t line_number,
+                                     std::size_t trimmed_lead) {
+  auto checked = check_line(trimmed);
+  if (!checked) {
+    auto reported =
+        report_unparseable_line(err, notices, checked.error(), line_number, trimmed_lead);
+    if (!reported) return Failure{reported.error()};
+    return true;
+  }
+  if (!checked.value().missed) return false;
+  auto reported =
+      report_missed_event(err, notices, *checked.value().missed, line_number, trimmed_lead);
+  if (!reported) return Failure{reported.error()};
+  return true;
+}
+
 }  // namespace
 
 LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& input,
@@ -59,6 +80,7 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& i
   streams::GrowableBuffer rendered;
   // Every line read counts, the blank ones and those that are not text too.
   std::uint64_t line_number = 0;
+  // Whether a line was refused, or is meant as an event under --check.
   bool refused = false;
 
   for (;;) {
@@ -80,16 +102,23 @@ LoopEnd run_line_loop(streams::StandardStreams& streams, streams::InputReader& i
     const json::PaddedText trimmed = trimmed_text(line);
     if (trimmed.text.empty()) continue;
 
+    const auto trimmed_lead = static_cast<std::size_t>(trimmed.text.data() - line.data());
+    if (options.check_only) {
+      auto noticed = check_one_line(err, notices, trimmed, line_number, trimmed_lead);
+      if (!noticed) return noticed.error();
+      refused = refused || noticed.value();
+      continue;
+    }
+
     auto read = reader.read(trimmed);
     if (!read) {
       refused = true;
-      const auto trimmed_lead = static_cast<std::size_t>(trimmed.text.data() - line.data());
       auto reported =
           report_unparseable_line(err, notices, read.error(), line_number, trimmed_lead);
       if (!reported) return reported.error();
       continue;
     }
-    if (!read.value() || options.check_only) continue;
+    if (!read.value()) continue;
 
     // The reader has written the envelope in the text record's form already.
     auto written = event_mapping::emit(*read.value(), rendered, [&](const auto& record) {

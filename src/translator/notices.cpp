@@ -221,6 +221,18 @@ Result<Done, LoopEnd> report_unparseable_line(streams::ErrorWriter& err, const I
                              LinePlace{line_number, trimmed_lead + error.offset, trimmed_lead}});
 }
 
+Result<Done, LoopEnd> report_missed_event(streams::ErrorWriter& err, const InputNotices& input,
+                                          const MissedEvent& missed, std::uint64_t line_number,
+                                          std::size_t trimmed_lead) {
+  const MissedEventText text(missed);
+  return report_input_fault(err, input,
+                            {FindingKind::PassedOver,
+                             {},
+                             text.view(),
+                             LinePlace{line_number, trimmed_lead + missed.offset, trimmed_lead},
+                             rule_name(missed.kind)});
+}
+
 Result<Done, LoopEnd> report_line_not_text(streams::ErrorWriter& err, const InputNotices& input,
                                            const streams::LineReadFailure& failure,
                                            std::uint64_t line_number) {

@@ -35,6 +35,7 @@
 #include "support/result.h"
 #include "translator/command_line.h"
 #include "translator/loop_end.h"
+#include "translator/missed_events.h"
 #include "translator/report_format.h"
 
 namespace kestrilon::translator {
@@ -127,6 +128,17 @@ class InputNotices {
                                                             const json::ParseError& error,
                                                             std::uint64_t line_number,
                                                             std::size_t trimmed_lead);
+
+/// Writes the notice of line `line_number` of `input` that --check finds meant as an event, but
+/// that the filter passes over or other readers may take otherwise, a finding of the kind
+/// PassedOver named by the rule of its kind: the words of `missed` (MissedEventText), with no
+/// other words before them, and where they point, found in the line's trimmed text, which begins
+/// `trimmed_lead` bytes into the line.
+[[gnu::cold]] Result<Done, LoopEnd> report_missed_event(streams::ErrorWriter& err,
+                                                        const InputNotices& input,
+                                                        const MissedEvent& missed,
+                                                        std::uint64_t line_number,
+                                                        std::size_t trimmed_lead);
 
 /// Writes the notice of line `line_number` of `input` that is not text, which is skipped like any
 /// unparseable line: the same prefix, the stream error's text, and where it shows. A line that is

@@ -445,16 +445,21 @@ def options(program):
                   "the producer check ends with status 2 when kestrilon %s" % said.decode(),
                   shown(wrapper))
 
+    # The sample's line 6 is meant as an event but its envelope is a number; line 7 is cut short.
     sample = run([program, "--check"], example("sample.jsonl"))
-    expected = NOTICE + b"EOF while parsing a string at line 7 column 40\n"
+    expected = (b"kestrilon: not an event: \"envelope\" is a number, not a string at line 6 column 17\n"
+                + NOTICE + b"EOF while parsing a string at line 7 column 40\n")
     check(sample.returncode == 1 and sample.stderr == expected and not sample.stdout,
           "--check on the sample from standard input names the line and column", shown(sample))
+    check(expected.split(b"\n")[0] in read("README.user.md"),
+          "the user's README gives --check's notice of a line meant as an event, from standard input")
     sample = run([program, "--check", "examples/sample.jsonl"], stdin=None, cwd=ROOT)
-    expected = b"examples/sample.jsonl:7:40: EOF while parsing a string\n"
+    expected = (b'examples/sample.jsonl:6:17: not an event: "envelope" is a number, not a string\n'
+                b"examples/sample.jsonl:7:40: EOF while parsing a string\n")
     check(sample.returncode == 1 and sample.stderr == expected and not sample.stdout,
-          "--check examples/sample.jsonl gives the README's notice", shown(sample))
+          "--check examples/sample.jsonl gives the README's notices", shown(sample))
     check(expected in read("README.user.md"),
-          "the user's README gives --check's notice for the sample")
+          "the user's README gives --check's notices for the sample")
     check(NOTICE + b"trailing comma at line 3 column 6" in read("docs", "protocol.md"),
           "docs/protocol.md gives an example of --line-number's notice")
 

@@ -1,7 +1,9 @@
 #include "translator/missed_events.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "json/grammar.h"
 #include "json/grammar_bytes.h"
@@ -53,6 +55,59 @@ static_assert(is_near_name("Type", "type") && is_near_name("tpye", "type") &&
               !is_near_name("ty", "type") && !is_near_name("kind", "type") &&
               !is_near_name("ypte", "type") && !is_near_name("tpey", "type"));
 
+// A first look that most names fail, inlined where names are read: a name one edit or less from
+// `target` has `target`'s first or second letter among its own first two, wherever the edit is,
+// and likewise at the end.
+constexpr bool may_be_near_name(std::string_view name, std::string_view target) {
+  if (name.size() + 1 < target.size() || name.size() > target.size() + 1) return false;
+  const auto among = [](char a, char b, char x, char y) {
+    a = folded(a);
+    b = folded(b);
+    return a == x || a == y || b == x || b == y;
+  };
+  const std::size_t n = name.size();
+  const std::size_t t = target.size();
+  return among(name[0], name[1], target[0], target[1]) &&
+         among(name[n - 1], name[n - 2], target[t - 1], target[t - 2]);
+}
+
+// Every edit of `target` is near, and the first look keeps it: each byte from '!' to '~' replaced
+// or inserted anywhere, each byte deleted, each letter in upper case, each pair swapped.
+constexpr bool first_look_keeps_near_names(std::string_view target) {
+  std::array<char, kMisspeltNameMaxSize + 1> bytes{};
+  const auto kept = [&](std::size_t size) {
+    const std::string_view name(bytes.data(), size);
+    return is_near_name(name, target) && may_be_near_name(name, target);
+  };
+  const auto start = [&] { target.copy(bytes.data(), target.size()); };
+  for (std::size_t at = 0; at <= target.size(); ++at) {
+    for (char byte = '!'; byte <= '~'; ++byte) {
+      start();
+      bytes[at] = byte;
+      if (at < target.size() && !kept(target.size())) return false;  // replaced
+      start();
+      target.substr(at).copy(bytes.data() + at + 1, target.size() - at);
+      bytes[at] = byte;
+      if (!kept(target.size() + 1)) return false;  // inserted
+    }
+    if (at == target.size()) break;
+    start();
+    target.substr(at + 1).copy(bytes.data() + at, target.size() - at - 1);
+    if (!kept(target.size() - 1)) return false;  // deleted
+    start();
+    bytes[at] = static_cast<char>(bytes[at] - 'a' + 'A');
+    if (!kept(target.size())) return false;  // one letter in upper case
+    if (at + 1 < target.size()) {
+      start();
+      std::swap(bytes[at], bytes[at + 1]);
+      if (!kept(target.size())) return false;  // swapped
+    }
+  }
+  return true;
+}
+static_assert(first_look_keeps_near_names(kTypeMember) &&
+              first_look_keeps_near_names(kEnvelopeMember));
+
 // A `type` value that is "event" once case and the white space around it are ignored.
 bool is_loose_event_type(std::string_view value) {
   return equal_folded(trim_white_space(value), event_mapping::kEventType);
@@ -94,6 +149,16 @@ struct EventMembers {
     constexpr std::string_view kAnyText;
     return event_mapping::select(type, envelope_is_string ? std::optional(kAnyText) : std::nullopt)
         .has_value();
+  }
+
+  CheckedLine checked() const {
+    // Most objects are other records, told at once: no string envelope, no name given twice or
+    // near a missing one, and a `type` that is no event's.
+    if (last_envelope != ValueKind::String && type_count < 2 && envelope_count < 2 && !near_type &&
+        !near_envelope && !is_event(last_type, true)) {
+      return {};
+    }
+    return {is_event(), missed()};
   }
 
   // What --check says of the object. Case by case: a member given twice matters when either
@@ -158,8 +223,7 @@ class CheckHandler {
   void number_value(const json::NumberToken&) { member_value(ValueKind::Number); }
 
   Sink* string_begin() {
-    if (depth_ == 0) return &top_string_;
-    if (!at_members()) return nullptr;
+    if (!at_members_) return depth_ == 0 ? &top_string_ : nullptr;
     switch (current_) {
       case Member::Type:
       case Member::NearType:
@@ -172,7 +236,7 @@ class CheckHandler {
     return nullptr;
   }
   void string_end() {
-    if (!at_members()) return;
+    if (!at_members_) return;
     std::string_view value;
     if (current_ == Member::Type || current_ == Member::NearType) value = view(value_);
     switch (current_) {
@@ -194,31 +258,30 @@ class CheckHandler {
     }
   }
 
-  Sink* key_begin() { return at_members() ? &key_ : nullptr; }
+  Sink* key_begin() { return at_members_ ? &key_ : nullptr; }
   void key_end() {
-    if (!at_members()) return;
+    if (!at_members_) return;
     const std::string_view name = view(key_);
-    const std::size_t offset = quote_offset(key_);
-    if (!members_.has_name) {
+    if (!top_is_object_ && !members_.has_name) {
       members_.has_name = true;
-      members_.first_name_offset = offset;
+      members_.first_name_offset = quote_offset(key_);
     }
+    // Most names are neither of the members' nor near them, and their size tells of many.
     if (name == kTypeMember) {
       current_ = Member::Type;
+      const std::size_t offset = quote_offset(key_);
       if (++members_.type_count == 2) members_.type_repeat_offset = offset;
       members_.type_offset = offset;
       // Until its value is read: a container, declined, is not a string.
       note_type(std::nullopt);
     } else if (name == kEnvelopeMember) {
       current_ = Member::Envelope;
+      const std::size_t offset = quote_offset(key_);
       if (++members_.envelope_count == 2) members_.envelope_repeat_offset = offset;
       members_.envelope_offset = offset;
-    } else if (is_near_name(name, kTypeMember)) {
-      current_ = Member::NearType;
-      members_.near_type = EventMembers::NearName{name, offset};
-    } else if (is_near_name(name, kEnvelopeMember)) {
-      current_ = Member::NearEnvelope;
-      members_.near_envelope = EventMembers::NearName{name, offset};
+    } else if ((members_.type_count == 0 && is_near_size(name, kTypeMember)) ||
+               (members_.envelope_count == 0 && is_near_size(name, kEnvelopeMember))) {
+      current_ = near_member(name);
     } else {
       current_ = Member::Other;
     }
@@ -234,21 +297,22 @@ class CheckHandler {
   }
   void object_begin() {
     if (depth_ == 0) top_is_object_ = true;
-    ++depth_;
-    if (at_members()) members_ = EventMembers{};
+    enter();
+    // The top-level object's are new; each object of a top-level array has its own.
+    if (at_members_ && depth_ == 2) members_ = EventMembers{};
   }
-  void array_begin() { ++depth_; }
+  void array_begin() { enter(); }
   void object_end() {
     if (depth_ == 2 && !element_event_ && members_.is_event()) {
       element_event_ = brace_offset(members_.first_name_offset);
     }
-    --depth_;
+    leave();
   }
-  void array_end() { --depth_; }
+  void array_end() { leave(); }
 
   /// What --check makes of the text, once the grammar has accepted it.
   CheckedLine result() {
-    if (top_is_object_) return {members_.is_event(), members_.missed()};
+    if (top_is_object_) return members_.checked();
     if (element_event_) {
       return {false, MissedEvent{.kind = MissedEventKind::EventInArray, .offset = *element_event_}};
     }
@@ -276,8 +340,37 @@ class CheckHandler {
     return offset;
   }
 
+  static bool is_near_size(std::string_view name, std::string_view target) {
+    return name.size() - (target.size() - 1) <= 2;
+  }
+
+  // A name of a size near the members': whether it is near one, and which. A near name counts
+  // only where the right one is missing, so none is looked for once the right one was read.
+  [[gnu::noinline]] Member near_member(std::string_view name) {
+    const auto near = [&](std::string_view target, int right_count,
+                          std::optional<EventMembers::NearName>& noted) {
+      if (right_count != 0 || !may_be_near_name(name, target) || !is_near_name(name, target)) {
+        return false;
+      }
+      noted = EventMembers::NearName{name, quote_offset(key_)};
+      return true;
+    };
+    if (near(kTypeMember, members_.type_count, members_.near_type)) return Member::NearType;
+    if (near(kEnvelopeMember, members_.envelope_count, members_.near_envelope)) {
+      return Member::NearEnvelope;
+    }
+    return Member::Other;
+  }
+
   // Members are read in the top-level object, or in an object that a top-level array holds.
-  bool at_members() const { return top_is_object_ ? depth_ == 1 : depth_ == 2; }
+  void enter() {
+    ++depth_;
+    at_members_ = top_is_object_ ? depth_ == 1 : depth_ == 2;
+  }
+  void leave() {
+    --depth_;
+    at_members_ = top_is_object_ ? depth_ == 1 : depth_ == 2;
+  }
 
   void note_type(std::optional<std::string_view> value) {
     if (members_.type_count == 1) members_.first_type = value;
@@ -288,7 +381,7 @@ class CheckHandler {
     members_.last_envelope = value;
   }
   void member_value(ValueKind value) {
-    if (!at_members()) return;
+    if (!at_members_) return;
     if (current_ == Member::Envelope) note_envelope(value);
   }
 
@@ -313,6 +406,7 @@ class CheckHandler {
   Member current_ = Member::Other;
   int depth_ = 0;
   bool top_is_object_ = false;
+  bool at_members_ = false;                   // where the names and values of members are read
   std::optional<std::size_t> element_event_;  // the first event object of a top-level array
 };
 

@@ -163,6 +163,30 @@ TEST(CheckFiles, EachFileInTurn) {
   }
 }
 
+// A capture whose lines are meant as events but that the filter passes over: the filter writes
+// nothing for it and ends 0, --check gives each line a notice of its own and ends 1.
+TEST(CheckFiles, LinesMeantAsEvents) {
+  InputFiles files;
+  const std::string capture =
+      "{\"tpye\":\"event\",\"envelope\":\"x\"}\n{\"type\":\"event\",\"envelope\":7}\n"
+      "{\"type\":\"Event\",\"envelope\":\"hi\"}\n{\"type\":\"event\",\"envlope\":\"hi\"}\n";
+  files.write("capture.jsonl", capture);
+  const RunResult checked = run_in(files, {"--check", "capture.jsonl"});
+  EXPECT_TRUE(exited_with(checked, 1));
+  EXPECT_TRUE(same_bytes(checked.out, ""));
+  EXPECT_TRUE(same_bytes(
+      checked.err,
+      "capture.jsonl:1:2: not an event: member \"tpye\" plays no part (did you mean \"type\"?)\n"
+      "capture.jsonl:2:17: not an event: \"envelope\" is a number, not a string\n"
+      "capture.jsonl:3:9: not an event: \"type\" is not exactly \"event\" (case and spaces count)\n"
+      "capture.jsonl:4:17: not an event: member \"envlope\" plays no part (did you mean "
+      "\"envelope\"?)\n"));
+  const RunResult filtered = run_in(files, {}, capture);
+  EXPECT_TRUE(exited_with(filtered, 0));
+  EXPECT_TRUE(same_bytes(filtered.out, ""));
+  EXPECT_TRUE(same_bytes(filtered.err, ""));
+}
+
 // With files named, standard input is never read: closed, or a pipe of bad lines, it changes
 // nothing, so a check of a capture cannot pass on an empty or closed standard input instead.
 TEST(CheckFiles, StandardInputUnreadWhenFilesAreNamed) {

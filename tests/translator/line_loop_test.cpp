@@ -281,6 +281,57 @@ TEST(LineLoop, EachStreamFaultEndsTheRunAsItShould) {
   }
 }
 
+// A line meant as an event that the filter passes over gets a notice of its own under --check,
+// pointing at the member or value concerned in the line as it was read, and makes the status 1;
+// the filter passes the same lines over in silence.
+TEST(CheckInputs, NamesLinesMeantAsEvents) {
+  const std::string lines =
+      "{\"tpye\":\"event\",\"envelope\":\"x\"}\n"
+      "\xe3\x80\x80 {\"type\":\"event\",\"envelope\":7}\r\n"
+      "{\"type\":\"status\",\"envelope\":\"x\"}\n"
+      "[1,]\n"
+      "\"{\\\"type\\\":\\\"event\\\",\\\"envelope\\\":\\\"x\\\"}\"\n" +
+      kEvent + "\n";
+  const std::string words[] = {
+      "not an event: member \"tpye\" plays no part (did you mean \"type\"?)",
+      "not an event: \"envelope\" is a number, not a string",
+      "not an event: an event line inside a string (the line is encoded twice)",
+  };
+  {
+    FakePlatform platform;
+    platform.add_file("a", lines);
+    StandardStreams streams(platform);
+    const std::string_view names[] = {"a"};
+    EXPECT_EQ(check_inputs(streams, names, LoopOptions{}), LoopEnd::LinesRefused);
+    EXPECT_EQ(platform.written(StandardStream::Error),
+              "a:1:2: " + words[0] + "\na:2:21: " + words[1] + "\na:4:4: trailing comma\n" +
+                  "a:5:1: " + words[2] + "\n");
+  }
+  {
+    FakePlatform platform;
+    platform.add_input(lines);
+    StandardStreams streams(platform);
+    EXPECT_EQ(check_inputs(streams, {}, LoopOptions{}), LoopEnd::LinesRefused);
+    EXPECT_EQ(platform.written(StandardStream::Error),
+              "kestrilon: " + words[0] + " at line 1 column 2\nkestrilon: " + words[1] +
+                  " at line 2 column 21\n"
+                  "kestrilon: skipping unparseable line: trailing comma at line 4 column 4\n"
+                  "kestrilon: " +
+                  words[2] + " at line 5 column 1\n");
+  }
+  {
+    FakePlatform platform;
+    platform.add_input("{\"type\":\"Event\",\"envelope\":\"x\"}\n");
+    StandardStreams streams(platform);
+    EXPECT_EQ(check_inputs(streams, {}, LoopOptions{}), LoopEnd::LinesRefused);
+  }
+  const Outcome filtered = run_input(lines);
+  EXPECT_EQ(filtered.end, LoopEnd::InputEnded);
+  EXPECT_EQ(filtered.out, kRecords);
+  EXPECT_EQ(filtered.err,
+            "kestrilon: skipping unparseable line: trailing comma at line 1 column 4\n");
+}
+
 // Checking inputs in turn: how each way an input can fail shows, which status the run ends with,
 // that each file opened is closed, and that a failed notice stops before the next input.
 TEST(CheckInputs, EachInputFailsOnItsOwn) {

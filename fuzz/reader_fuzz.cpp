@@ -2,7 +2,8 @@
 // an equal value, and that form must be stable; a refused text must name a position inside it. The
 // record reader of the line loop runs on the same grammar with its own handler: it must refuse
 // exactly the same texts with exactly the same error, and select the same envelope (which it hands
-// over flattened). And a padded text must be read as the same text without padding: the same
+// over flattened). So does --check's reading, which also tells the lines meant as events: the same
+// refusals, the same events, and a missed event points inside the text. And a padded text must be read as the same text without padding: the same
 // reports, decoded strings and failure, whatever the handler keeps.
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "reference/padded_copy.h"
 #include "reference/parse_json.h"
 #include "reference/value_records.h"
+#include "translator/missed_events.h"
 #include "translator/record_reader.h"
 
 namespace {
@@ -68,10 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // It decodes in place, so it gets a copy of its own, padded as a line buffer pads a line.
   kestrilon::json::PaddedCopy bytes(text);
   const auto selected = record_reader.read(bytes.padded());
+  kestrilon::json::PaddedCopy checked_bytes(text);
+  const auto checked = kestrilon::translator::check_line(checked_bytes.padded());
 
   if (!parsed) {
     require(!selected, "the record reader accepts what the reader refuses");
     require(selected.error() == parsed.error(), "the two handlers report different errors");
+    require(!checked, "the check accepts what the reader refuses");
+    require(checked.error() == parsed.error(), "the check reports another error");
     check_position(text, parsed.error());
     return 0;
   }
@@ -82,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the record reader selects another record");
   require(!envelope || *selected.value() == kestrilon::translator::testing::text_form(*envelope),
           "the record reader selects another envelope");
+  require(checked.ok() && checked.value().event == envelope.has_value(),
+          "the check selects another record");
+  require(!checked.value().missed || checked.value().missed->offset < text.size(),
+          "a missed event points outside the text");
 
   const std::string compact = kestrilon::translator::testing::compact_json(parsed.value());
   const auto again = kestrilon::json::parse_json(compact);

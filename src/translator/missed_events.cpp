@@ -71,8 +71,10 @@ constexpr bool may_be_near_name(std::string_view name, std::string_view target) 
          among(name[n - 1], name[n - 2], target[t - 1], target[t - 2]);
 }
 
-// Every edit of `target` is near, and the first look keeps it: each byte from '!' to '~' replaced
-// or inserted anywhere, each byte deleted, each letter in upper case, each pair swapped.
+// Every edit of `target` is near, and the first look keeps it: each byte replaced or inserted
+// anywhere, each byte deleted, each letter in upper case, each pair swapped. The bytes tried are
+// the names' letters in both cases and one other byte, which stands for every byte that folds to
+// none of them, since both tests only compare folded bytes with the names' letters.
 constexpr bool first_look_keeps_near_names(std::string_view target) {
   std::array<char, kMisspeltNameMaxSize + 1> bytes{};
   const auto kept = [&](std::size_t size) {
@@ -81,7 +83,7 @@ constexpr bool first_look_keeps_near_names(std::string_view target) {
   };
   const auto start = [&] { target.copy(bytes.data(), target.size()); };
   for (std::size_t at = 0; at <= target.size(); ++at) {
-    for (char byte = '!'; byte <= '~'; ++byte) {
+    for (const char byte : std::string_view("typenlovTYPENLOV_")) {
       start();
       bytes[at] = byte;
       if (at < target.size() && !kept(target.size())) return false;  // replaced
@@ -317,7 +319,8 @@ class CheckHandler {
       return {false, MissedEvent{.kind = MissedEventKind::EventInArray, .offset = *element_event_}};
     }
     if (rereads_ && top_string_.decoded.data() != nullptr && is_event_line(top_string_)) {
-      return {false, MissedEvent{.kind = MissedEventKind::EventInString, .offset = 0}};
+      return {false, MissedEvent{.kind = MissedEventKind::EventInString,
+                                 .offset = quote_offset(top_string_)}};
     }
     return {};
   }

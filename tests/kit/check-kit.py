@@ -460,6 +460,16 @@ def options(program):
           "--check examples/sample.jsonl gives the README's notices", shown(sample))
     check(expected in read("README.user.md"),
           "the user's README gives --check's notices for the sample")
+    # The user's README shows a line of each kind meant as an event with the notice it gets.
+    rows = re.findall(rb"^\| `(.*?)` \| `(capture\.jsonl:.*?)`", read("README.user.md"), re.M)
+    check(len(rows) >= 9, "the user's README shows the lines meant as events", repr(rows))
+    with tempfile.TemporaryDirectory() as directory:
+        for line, notice in rows:
+            with open(os.path.join(directory, "capture.jsonl"), "wb") as f:
+                f.write(line + b"\n")
+            done = run([program, "--check", "capture.jsonl"], stdin=None, cwd=directory)
+            check(done.returncode == 1 and done.stderr == notice + b"\n",
+                  "the user's README gives --check's notice for %r" % line, shown(done))
     check(NOTICE + b"trailing comma at line 3 column 6" in read("docs", "protocol.md"),
           "docs/protocol.md gives an example of --line-number's notice")
 

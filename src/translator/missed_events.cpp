@@ -134,7 +134,8 @@ struct EventMembers {
   std::size_t type_value_offset = 0;   // the last `type` value, when a string
   std::size_t type_repeat_offset = 0;  // the second `type` name
   int envelope_count = 0;
-  bool first_envelope_string = false;
+  std::optional<std::string_view> first_envelope;  // each string value, decoded
+  std::string_view last_envelope_text;
   ValueKind last_envelope = ValueKind::Missing;
   std::size_t envelope_offset = 0;         // the last `envelope` name
   std::size_t envelope_repeat_offset = 0;  // the second `envelope` name
@@ -144,7 +145,9 @@ struct EventMembers {
   bool has_name = false;
 
   bool is_event() const { return is_event(last_type, last_envelope == ValueKind::String); }
-  bool is_event_when_first_counts() const { return is_event(first_type, first_envelope_string); }
+  bool is_event_when_first_counts() const {
+    return is_event(first_type, first_envelope.has_value());
+  }
 
   // The selection rule itself decides, given whether the envelope is a string.
   static bool is_event(std::optional<std::string_view> type, bool envelope_is_string) {
@@ -160,16 +163,27 @@ struct EventMembers {
         !near_envelope && !is_event(last_type, true)) {
       return {};
     }
-    return {is_event(), missed()};
+    // And most events: each member once, and no near name to read otherwise.
+    const bool event = is_event();
+    if (event && type_count < 2 && envelope_count < 2) return {true, std::nullopt};
+    return {event, missed()};
   }
 
-  // What --check says of the object. Case by case: a member given twice matters when either
-  // reading makes an event; otherwise an event is fine; then names near the missing members that
+  // Whether the object reads otherwise when the first of each repeated member counts than when the
+  // last one does: an event in one reading alone, or both events with other envelopes.
+  bool readings_differ() const {
+    const bool event = is_event();
+    if (event != is_event_when_first_counts()) return true;
+    return event && envelope_count > 1 && *first_envelope != last_envelope_text;
+  }
+
+  // What --check says of the object. Case by case: a member given twice matters when the readings
+  // differ; otherwise an event is fine; then names near the missing members that
   // would make it an event; then `type` "event" without a string envelope; then a string envelope
   // without a `type` or with a `type` that is "event" only loosely.
   std::optional<MissedEvent> missed() const {
     const bool event = is_event();
-    if ((type_count > 1 || envelope_count > 1) && (event || is_event_when_first_counts())) {
+    if ((type_count > 1 || envelope_count > 1) && readings_differ()) {
       const bool type_differs = is_event(first_type, true) != is_event(last_type, true);
       const bool by_type = type_count > 1 && (envelope_count < 2 || type_differs);
       return MissedEvent{.kind = MissedEventKind::MemberRepeated,
@@ -229,8 +243,8 @@ class CheckHandler {
     switch (current_) {
       case Member::Type:
       case Member::NearType:
-        return &value_;
       case Member::Envelope:
+        return &value_;
       case Member::NearEnvelope:
       case Member::Other:
         return nullptr;
@@ -240,7 +254,7 @@ class CheckHandler {
   void string_end() {
     if (!at_members_) return;
     std::string_view value;
-    if (current_ == Member::Type || current_ == Member::NearType) value = view(value_);
+    if (current_ != Member::Other && current_ != Member::NearEnvelope) value = view(value_);
     switch (current_) {
       case Member::Type:
         members_.type_value_offset = quote_offset(value_);
@@ -250,7 +264,7 @@ class CheckHandler {
         members_.near_type->makes_event = EventMembers::is_event(value, true);
         break;
       case Member::Envelope:
-        note_envelope(ValueKind::String);
+        note_envelope(ValueKind::String, value);
         break;
       case Member::NearEnvelope:
         members_.near_envelope->makes_event = true;
@@ -379,9 +393,12 @@ class CheckHandler {
     if (members_.type_count == 1) members_.first_type = value;
     members_.last_type = value;
   }
-  void note_envelope(ValueKind value) {
-    if (members_.envelope_count == 1) members_.first_envelope_string = value == ValueKind::String;
+  void note_envelope(ValueKind value, std::string_view text = {}) {
+    if (members_.envelope_count == 1) {
+      members_.first_envelope = value == ValueKind::String ? std::optional(text) : std::nullopt;
+    }
     members_.last_envelope = value;
+    members_.last_envelope_text = text;
   }
   void member_value(ValueKind value) {
     if (!at_members_) return;

@@ -21,8 +21,8 @@ enum class MissedEventKind {
   TypeNotExact,       ///< `type` is "event" only once case and white space around it are ignored.
   NameMisspelt,    ///< A name near `type` or `envelope`, where that name is missing, would make an
                    ///< event.
-  MemberRepeated,  ///< `type` or `envelope` is given twice, and the first or the last makes an
-                   ///< event.
+  MemberRepeated,  ///< `type` or `envelope` is given twice, and the line reads otherwise where
+                   ///< the first counts: an event in one reading alone, or another envelope.
   EventInArray,    ///< The line is an array, and one of its elements is an event object.
   EventInString,   ///< The line is a string, and its text is an event line.
 };

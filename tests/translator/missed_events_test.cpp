@@ -15,7 +15,7 @@ namespace {
 
 // What --check says of a line besides refusing it: "" for nothing, else the 1-based column of the
 // byte it points at and its words, as "<column>: <words>".
-std::string said_of(const std::string& line) {
+std::string missed_event_said(const std::string& line) {
   json::PaddedCopy copy(line);
   auto checked = check_line(copy.padded());
   if (!checked) return "refused";
@@ -24,12 +24,11 @@ std::string said_of(const std::string& line) {
          std::string(MissedEventText(*checked.value().missed).view());
 }
 
-struct Row {
-  std::string line;
-  std::string said;
-};
-
 TEST(MissedEvents, NamesEachLineMeantAsAnEvent) {
+  struct Row {
+    std::string line;
+    std::string said;
+  };
   const std::string envelope = "not an event: \"envelope\" is ";
   const std::string loose =
       "not an event: \"type\" is not exactly \"event\" (case and spaces count)";
@@ -80,10 +79,12 @@ TEST(MissedEvents, NamesEachLineMeantAsAnEvent) {
       {R"({"type":"event","evnelope":"hi"})", "17: " + misspelt("evnelope", "envelope")},
       {R"({"envlope":"hi","tpye":"event"})", "2: " + misspelt("envlope", "envelope")},
       {R"({"tpye":"event","Type":"event","envelope":"x"})", "17: " + misspelt("Type", "type")},
-      // A member given twice, when either reading makes an event: the second name.
+      // A member given twice, when the reading where the first counts differs: the second name.
       {R"({"type":"event","envelope":"x","envelope":3})", "32: " + twice("envelope")},
       {R"({"type":"event","envelope":3,"envelope":"x"})", "30: " + twice("envelope")},
-      {R"({"type":"event","type":"event","envelope":"x"})", "17: " + twice("type")},
+      {R"({"type":"event","envelope":"a","envelope":"b"})", "32: " + twice("envelope")},
+      {R"({"type":"event","type":"event","envelope":"a","envelope":"b"})",
+       "47: " + twice("envelope")},
       {R"({"type":"status","envelope":"x","type":"event"})", "33: " + twice("type")},
       {R"({"type":"event","envelope":"x","type":"Event"})", "32: " + twice("type")},
       {R"({"envelope":"a","type":"event","envelope":1})", "32: " + twice("envelope")},
@@ -97,7 +98,7 @@ TEST(MissedEvents, NamesEachLineMeantAsAnEvent) {
       {R"(" {\"type\":\"event\",\"envelope\":\"x\"}\r\n")", "1: " + in_string},
       {R"("{\"envelope\":\"x\",\"type\":\"\u0065vent\"}")", "1: " + in_string},
   };
-  for (const Row& row : rows) EXPECT_EQ(said_of(row.line), row.said) << row.line;
+  for (const Row& row : rows) EXPECT_EQ(missed_event_said(row.line), row.said) << row.line;
 }
 
 TEST(MissedEvents, PassesOverOtherRecordsInSilence) {
@@ -116,6 +117,8 @@ TEST(MissedEvents, PassesOverOtherRecordsInSilence) {
       R"({"type":["event"],"envelope":"x"})",
       R"({"type":"status","Type":"event","envelope":"x"})",
       R"({"type":"status","type":"status","envelope":"x"})",
+      R"({"type":"event","type":"event","envelope":"x"})",
+      R"({"type":"event","envelope":"x","envelope":"\u0078"})",
       R"({"type":"Event"})",
       R"({"Type":"event"})",
       R"({"tpye":"event","envelope":5})",
@@ -138,7 +141,7 @@ TEST(MissedEvents, PassesOverOtherRecordsInSilence) {
       "1",
       "null",
   };
-  for (const std::string& row : rows) EXPECT_EQ(said_of(row), "") << row;
+  for (const std::string& row : rows) EXPECT_EQ(missed_event_said(row), "") << row;
 }
 
 // check_line is the filter's reading with more noted: the same events, the same refusals.

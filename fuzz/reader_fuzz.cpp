@@ -3,8 +3,9 @@
 // record reader of the line loop runs on the same grammar with its own handler: it must refuse
 // exactly the same texts with exactly the same error, and select the same envelope (which it hands
 // over flattened). So does --check's reading, which also tells the lines meant as events: the same
-// refusals, the same events, and a missed event points inside the text. And a padded text must be read as the same text without padding: the same
-// reports, decoded strings and failure, whatever the handler keeps.
+// refusals, the same events, and a missed event points inside the text. And a padded text must be
+// read as the same text without padding: the same reports, decoded strings and failure, whatever
+// the handler keeps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -320,10 +320,17 @@ TEST(CheckInputs, NamesLinesMeantAsEvents) {
                   words[2] + " at line 5 column 1\n");
   }
   {
+    // In the JSON form, a finding passed over, named by its rule.
     FakePlatform platform;
     platform.add_input("{\"type\":\"Event\",\"envelope\":\"x\"}\n");
     StandardStreams streams(platform);
-    EXPECT_EQ(check_inputs(streams, {}, LoopOptions{}), LoopEnd::LinesRefused);
+    EXPECT_EQ(check_inputs(streams, {}, LoopOptions{.format = ReportFormat::Json}),
+              LoopEnd::LinesRefused);
+    EXPECT_EQ(platform.written(StandardStream::Output),
+              "{\"kind\":\"passed_over\",\"input\":null,\"line\":1,\"column\":9,"
+              "\"rule\":\"type_not_exact\",\"message\":\"not an event: \\\"type\\\" is not "
+              "exactly \\\"event\\\" (case and spaces count)\"}\n");
+    EXPECT_EQ(platform.written(StandardStream::Error), "");
   }
   const Outcome filtered = run_input(lines);
   EXPECT_EQ(filtered.end, LoopEnd::InputEnded);

@@ -64,6 +64,9 @@ void take_option(const GivenOption& given, Arguments& result) {
       // The strict reading took only a value the option takes.
       result.options.format = format_named(given.value).value_or(ReportFormat::Text);
       break;
+    case Option::Summary:
+      result.options.summary = true;
+      break;
     case Option::Help:
       if (reads) result.request = Request::Help;
       break;

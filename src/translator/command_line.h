@@ -23,7 +23,7 @@
 namespace kestrilon::translator {
 
 /// The options, one member per row of kOptions, in its order.
-enum class Option { LineNumber, Check, FilesFrom, Format, Help, Version };
+enum class Option { LineNumber, Check, FilesFrom, Format, Summary, Help, Version };
 
 /// The readings of a command line where an option means something.
 struct Readings {
@@ -69,7 +69,7 @@ inline constexpr std::string_view kHelpAlso;
 
 /// The options, in the order --help lists them; a new option is one row here and its effect in
 /// read_arguments.
-inline constexpr std::array<OptionRow, 6> kOptions = {{
+inline constexpr std::array<OptionRow, 7> kOptions = {{
     {.option = Option::LineNumber,
      .long_word = "--line-number",
      .short_words = {"-n"},
@@ -97,6 +97,12 @@ inline constexpr std::array<OptionRow, 6> kOptions = {{
      .help = "write the findings as text (the notices on standard\n"
              "error, the default), json (JSON Lines) or github\n"
              "(workflow commands), those two on standard output"},
+    {.option = Option::Summary,
+     .long_word = "--summary",
+     .readings = {.filter = true, .check = true},
+     .help = "at the end, count the lines read, the events, the lines\n"
+             "passed over and those refused, on standard error (with\n"
+             "--check: for each input, then in total, as findings)"},
     {.option = Option::Help,
      .long_word = "--help",
      .short_words = {"-h", "-?"},

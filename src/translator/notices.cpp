@@ -98,6 +98,39 @@ Decimal column_of(std::size_t offset) {
   return Decimal(column_number(offset));
 }
 
+// The counts of a summary line in their order, each word singular for a count of 1, and, when
+// checking, the lines meant as events and the inputs that could not be read.
+std::string summary_words(const LineCounts& counts, std::optional<std::uint64_t> unreadable) {
+  std::string words;
+  std::string_view separator;
+  const auto append_count = [&](std::uint64_t count, std::string_view one, std::string_view many) {
+    words.append(separator).append(Decimal(count).view()).append(" ");
+    words.append(count == 1 ? one : many);
+    separator = ", ";
+  };
+  append_count(counts.lines_read, "line read", "lines read");
+  append_count(counts.events, "event", "events");
+  append_count(counts.passed_over(), "passed over", "passed over");
+  append_count(counts.refused, "refused", "refused");
+  if (unreadable) {
+    append_count(counts.meant_as_events, "meant as an event", "meant as events");
+    append_count(*unreadable, "input unreadable", "inputs unreadable");
+  }
+  return words;
+}
+
+// A summary line of the text form: the program's prefix, `head` and `words`, and a line feed,
+// written in one piece.
+Result<Done, streams::FatalStop> print_summary(streams::ErrorWriter& err,
+                                               std::span<const std::string_view> head,
+                                               std::string_view words) {
+  std::array<std::string_view, 6> pieces{};
+  std::size_t count = 0;
+  for (const std::string_view piece : head) pieces[count++] = piece;
+  pieces[count++] = words;
+  return print_notice(err, kProgramPrefix, std::span<const std::string_view>(pieces).first(count));
+}
+
 // Where in a line of its input a notice points.
 struct LinePlace {
   /// The line, counted from 1 over every line of the input read.
@@ -123,6 +156,18 @@ struct InputFault {
   std::string_view rule = {};
 };
 
+// Writes the line of a finding in the other formats on the output, flushed; a line that cannot be
+// written ends the run as the findings' failure does.
+Result<Done, LoopEnd> write_finding_line(streams::ErrorWriter& err, streams::OutputWriter& output,
+                                         std::string_view line) {
+  if (line.empty()) return Done{};
+  auto written = output.write_all(line);
+  if (written) written = output.flush();
+  if (written) return Done{};
+  const LoopEnd end = end_after_write_failure(err, written.error());
+  return Failure{end == LoopEnd::NoticeFailed ? end : LoopEnd::FindingsUnwritten};
+}
+
 // The one writer of the findings in the other formats: one line on the output, flushed, with the
 // line of the input and the column in it as the numbered notices name them.
 Result<Done, LoopEnd> write_finding(streams::ErrorWriter& err, const InputNotices& input,
@@ -133,13 +178,8 @@ Result<Done, LoopEnd> write_finding(streams::ErrorWriter& err, const InputNotice
     finding.line = fault.line->number;
     if (fault.line->offset) finding.column = column_number(*fault.line->offset);
   }
-  const std::string line = finding_line(input.findings().format, finding);
-  streams::OutputWriter& output = *input.findings().output;
-  auto written = output.write_all(line);
-  if (written) written = output.flush();
-  if (written) return Done{};
-  const LoopEnd end = end_after_write_failure(err, written.error());
-  return Failure{end == LoopEnd::NoticeFailed ? end : LoopEnd::FindingsUnwritten};
+  return write_finding_line(err, *input.findings().output,
+                            finding_line(input.findings().format, finding));
 }
 
 // The one writer of the notices about an input: each form is one case, and the only place that
@@ -323,6 +363,51 @@ Result<Done, streams::FatalStop> report_refused_argument(streams::ErrorWriter& e
   const ShownText shown(refusal.argument);
   const std::string_view pieces[] = {before, shown.view(), after, " (kestrilon --help lists them)"};
   return print_notice(err, kProgramPrefix, pieces);
+}
+
+Result<Done, streams::FatalStop> report_summary(streams::ErrorWriter& err,
+                                                const LineCounts& counts) {
+  const std::string words = summary_words(counts, std::nullopt);
+  const std::string_view head[] = {"summary: "};
+  return print_summary(err, head, words);
+}
+
+Result<Done, LoopEnd> report_check_summary(streams::ErrorWriter& err,
+                                           const FindingsOutput& findings,
+                                           const CheckSummary& summary) {
+  const std::string words = summary_words(summary.lines, summary.inputs_unreadable);
+  if (findings.format != ReportFormat::Text) {
+    const LineCounts& lines = summary.lines;
+    const Finding finding{.kind = FindingKind::Summary,
+                          .input = summary.total ? std::nullopt : summary.file_name,
+                          .message = words,
+                          .counts = {.lines_read = lines.lines_read,
+                                     .events = lines.events,
+                                     .passed_over = lines.passed_over(),
+                                     .refused = lines.refused,
+                                     .meant_as_events = lines.meant_as_events,
+                                     .inputs = summary.inputs,
+                                     .inputs_unreadable = summary.inputs_unreadable},
+                          .covers_run = summary.covers_run};
+    return write_finding_line(err, *findings.output, finding_line(findings.format, finding));
+  }
+  Result<Done, streams::FatalStop> printed = Done{};
+  if (summary.total) {
+    const Decimal inputs(summary.inputs);
+    const std::string_view all[] = {"summary of all ", inputs.view(), " inputs: "};
+    const std::string_view none[] = {"summary of no input: "};
+    printed =
+        summary.inputs == 0 ? print_summary(err, none, words) : print_summary(err, all, words);
+  } else if (summary.file_name) {
+    const ShownText shown(*summary.file_name);
+    const std::string_view head[] = {"summary of ", shown.view(), ": "};
+    printed = print_summary(err, head, words);
+  } else {
+    const std::string_view head[] = {"summary of standard input: "};
+    printed = print_summary(err, head, words);
+  }
+  if (!printed) return Failure{LoopEnd::NoticeFailed};
+  return Done{};
 }
 
 LoopEnd end_after_write_failure(streams::ErrorWriter& err, const StreamError& error) {

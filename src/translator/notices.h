@@ -34,6 +34,7 @@
 #include "streams/stream_error.h"
 #include "support/result.h"
 #include "translator/command_line.h"
+#include "translator/line_loop.h"
 #include "translator/loop_end.h"
 #include "translator/missed_events.h"
 #include "translator/report_format.h"
@@ -184,6 +185,38 @@ class InputNotices {
 /// <option> (it takes <a>, <b> or <c>)".
 [[gnu::cold]] Result<Done, streams::FatalStop> report_refused_argument(
     streams::ErrorWriter& err, const ArgumentRefusal& refusal);
+
+/// Writes the summary line of the filter's run (--summary), the counts in this order, each word
+/// singular for a count of 1: "kestrilon: summary: <n> lines read, <n> events, <n> passed over,
+/// <n> refused". The counts are those of the lines read before the run ended.
+[[gnu::cold]] Result<Done, streams::FatalStop> report_summary(streams::ErrorWriter& err,
+                                                              const LineCounts& counts);
+
+/// One summary line of --check: the counts of one input, or the total of the run's inputs.
+struct CheckSummary {
+  /// A total of `inputs` inputs (none, or several), rather than one input's counts.
+  bool total = false;
+  /// One input's: the file's name as it was given; none for standard input.
+  std::optional<std::string_view> file_name{};
+  LineCounts lines{};
+  /// The inputs counted: 1 for one input.
+  std::uint64_t inputs = 1;
+  /// Those of them that could not be opened or read to their end.
+  std::uint64_t inputs_unreadable = 0;
+  /// The last summary line, which counts the whole run: the total, or the only input's.
+  bool covers_run = false;
+};
+
+/// Writes a summary line of --check in the run's format. The text form, on the error stream:
+/// "kestrilon: summary of <file>: " (the name as ShownText shows it), "kestrilon: summary of
+/// standard input: ", "kestrilon: summary of all <inputs> inputs: " or "kestrilon: summary of no
+/// input: ", then the counts as in the filter's, ", <n> meant as events" (the lines with a notice
+/// of a line meant as an event) and ", <n> inputs unreadable". The others, on the
+/// output: a finding of the kind Summary whose message is the counts' words
+/// (translator/report_format.h).
+[[gnu::cold]] Result<Done, LoopEnd> report_check_summary(streams::ErrorWriter& err,
+                                                         const FindingsOutput& findings,
+                                                         const CheckSummary& summary);
 
 /// How a run ends once writing the output failed: OutputClosed, quietly, when the reader went
 /// away; WriteFailed after "kestrilon: error writing output: " and the error's text otherwise;

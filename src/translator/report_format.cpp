@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "kernels/kernels.h"
 #include "translator/string_escapes.h"
@@ -13,7 +14,7 @@ namespace {
 
 static_assert(kReportFormatNames.size() == static_cast<std::size_t>(ReportFormat::Github) + 1,
               "kReportFormatNames names every format");
-static_assert(kFindingKindNames.size() == static_cast<std::size_t>(FindingKind::NothingChecked) + 1,
+static_assert(kFindingKindNames.size() == static_cast<std::size_t>(FindingKind::Summary) + 1,
               "kFindingKindNames names every kind");
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
@@ -92,6 +93,18 @@ std::string json_line(const Finding& finding) {
     line += ",\"rule\":";
     append_json_string(line, finding.rule);
   }
+  if (finding.kind == FindingKind::Summary) {
+    const SummaryCounts& counts = finding.counts;
+    const std::pair<std::string_view, std::uint64_t> members[] = {
+        {",\"lines_read\":", counts.lines_read},
+        {",\"events\":", counts.events},
+        {",\"passed_over\":", counts.passed_over},
+        {",\"refused\":", counts.refused},
+        {",\"meant_as_events\":", counts.meant_as_events},
+        {",\"inputs\":", counts.inputs},
+        {",\"inputs_unreadable\":", counts.inputs_unreadable}};
+    for (const auto& [name, count] : members) line.append(name).append(std::to_string(count));
+  }
   line += ",\"message\":";
   append_json_string(line, finding.message);
   line += "}\n";
@@ -127,6 +140,15 @@ void append_escaped_command_text(std::string& line, std::string_view text, bool 
 }
 
 std::string github_line(const Finding& finding) {
+  // A summary is no fault in a file: the run's own is one notice of the run, and each input's
+  // would only crowd the annotations, which a run shows few of.
+  if (finding.kind == FindingKind::Summary) {
+    if (!finding.covers_run) return {};
+    std::string line = "::notice title=kestrilon summary::";
+    append_escaped_command_text(line, finding.message, false);
+    line += '\n';
+    return line;
+  }
   std::string line = "::error";
   char separator = ' ';
   const auto property = [&](std::string_view name, std::string_view value) {

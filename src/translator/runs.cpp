@@ -1,6 +1,7 @@
 #include "translator/runs.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,7 +32,11 @@ LoopEnd run_filter(streams::StandardStreams& streams, const LoopOptions& options
   if (ignored && streams.platform().is_terminal(streams::StandardStream::Input)) {
     if (!report_ignored_argument(streams.error(), *ignored)) return LoopEnd::NoticeFailed;
   }
-  return run_line_loop(streams, options);
+  LineCounts counts;
+  const LoopEnd end = run_line_loop(streams, options, counts);
+  // A run that could not write a notice writes no summary, which would fail in the same way.
+  if (!options.summary || end == LoopEnd::NoticeFailed) return end;
+  return report_summary(streams.error(), counts) ? end : LoopEnd::NoticeFailed;
 }
 
 namespace {
@@ -65,30 +70,36 @@ class InputChecks {
   // written, which ends the run at once (stopped()).
   bool check(std::string_view name, bool standard_input) {
     ++checked_;
+    LineCounts counts;
     if (standard_input) {
       if (streams_.platform().input_is_output()) {
         unreadable_ = true;
+        note(std::nullopt, counts, LoopEnd::InputUnreadable);
         const InputNotices notices =
             InputNotices::standard_input(true, findings_output(streams_, options_));
         return take(report_unreadable_input(
             streams_.error(), notices,
             streams::StreamError::fixed(streams::FixedError::InputIsOutput)));
       }
-      return take(run_line_loop(streams_, options_));
+      const LoopEnd end = run_line_loop(streams_, options_, counts);
+      note(std::nullopt, counts, end);
+      return take(end);
     }
     const InputNotices notices = InputNotices::file(name, findings_output(streams_, options_));
     streams::Platform& platform = streams_.platform();
     auto file = platform.open_file(name);
     if (!file) {
       unreadable_ = true;
+      note(name, counts, LoopEnd::InputUnreadable);
       return take(report_unreadable_input(streams_.error(), notices, file.error()));
     }
     LoopEnd end = LoopEnd::InputEnded;
     {
       streams::InputReader reader(platform, file.value());
-      end = run_line_loop(streams_, reader, notices, options_);
+      end = run_line_loop(streams_, reader, notices, options_, counts);
     }
     platform.close_file(file.value());
+    note(name, counts, end);
     return take(end);
   }
 
@@ -118,13 +129,17 @@ class InputChecks {
       auto opened = platform.open_file(list);
       if (!opened) {
         unreadable_ = true;
+        note(list, {}, LoopEnd::InputUnreadable);
         return take(report_unreadable_input(streams_.error(), notices, opened.error()));
       }
       file = opened.value();
     }
     auto bytes = read_whole(platform, file);
     if (file) platform.close_file(*file);
-    if (!bytes) return take(end_after_read_failure(streams_.error(), notices, bytes.error()));
+    if (!bytes) {
+      note(standard_input ? std::nullopt : std::optional(list), {}, LoopEnd::InputUnreadable);
+      return take(end_after_read_failure(streams_.error(), notices, bytes.error()));
+    }
     const std::string& names = bytes.value();
     const std::vector<std::string_view> named = names_in_list(names);
     for (const std::string_view name : named) {
@@ -146,6 +161,32 @@ class InputChecks {
   /// The list that named no file, if one did.
   const std::optional<std::string_view>& empty_list() const { return empty_list_; }
   const LoopOptions& options() const { return options_; }
+
+  // How the run ends once every input has been checked (or the run had to stop), after the
+  // summary when the options ask for one: a line for each input in the order checked, then their
+  // total unless there was exactly one. A run that had to stop writes none.
+  LoopEnd end_with_summary() const {
+    if (stopped_ || !options_.summary) return end();
+    const FindingsOutput findings = findings_output(streams_, options_);
+    CheckSummary total{.total = true, .inputs = inputs_.size()};
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+      const CheckedInput& input = inputs_[i];
+      const CheckSummary summary{
+          .file_name =
+              input.file_name ? std::optional<std::string_view>(*input.file_name) : std::nullopt,
+          .lines = input.counts,
+          .inputs_unreadable = input.unreadable ? 1U : 0U,
+          .covers_run = inputs_.size() == 1};
+      auto reported = report_check_summary(streams_.error(), findings, summary);
+      if (!reported) return reported.error();
+      total.lines += input.counts;
+      total.inputs_unreadable += summary.inputs_unreadable;
+    }
+    if (inputs_.size() == 1) return end();
+    total.covers_run = true;
+    auto reported = report_check_summary(streams_.error(), findings, total);
+    return reported ? end() : reported.error();
+  }
 
   // How the run ends: at once when it had to stop, else once every input has been checked.
   LoopEnd end() const {
@@ -181,8 +222,25 @@ class InputChecks {
     return true;
   }
 
+  // Keeps, for the summary, what was counted in an input (a file's name, none for standard input)
+  // that ended with `end`.
+  void note(std::optional<std::string_view> file_name, const LineCounts& counts, LoopEnd end) {
+    if (!options_.summary) return;
+    inputs_.push_back({file_name ? std::optional<std::string>(*file_name) : std::nullopt, counts,
+                       end == LoopEnd::ReadFailed || end == LoopEnd::InputUnreadable});
+  }
+
+  // One input read, as its summary line names it, with what was counted in it and whether it
+  // could not be opened or read to its end.
+  struct CheckedInput {
+    std::optional<std::string> file_name;
+    LineCounts counts;
+    bool unreadable = false;
+  };
+
   streams::StandardStreams& streams_;
   LoopOptions options_;
+  std::vector<CheckedInput> inputs_;
   std::size_t checked_ = 0;
   std::optional<std::string_view> empty_list_;
   std::optional<LoopEnd> stopped_;
@@ -204,11 +262,12 @@ LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::str
           InputNotices::standard_input(true, findings_output(streams, checks.options()));
       checks.nothing_checked(input, false);
     }
-    return checks.end();
+    return checks.end_with_summary();
   }
   for (std::size_t i = 0; i <= names.size(); ++i) {
-    if (list && list->position == i && !checks.check_list(list->name)) return checks.end();
-    if (i < names.size() && !checks.check_operand(names[i])) return checks.end();
+    if (list && list->position == i && !checks.check_list(list->name))
+      return checks.end_with_summary();
+    if (i < names.size() && !checks.check_operand(names[i])) return checks.end_with_summary();
   }
   if (checks.checked() == 0 && checks.empty_list()) {
     const std::string_view name = *checks.empty_list();
@@ -217,7 +276,7 @@ LoopEnd check_inputs(streams::StandardStreams& streams, std::span<const std::str
                                            : InputNotices::file(name, findings);
     checks.nothing_checked(input, true);
   }
-  return checks.end();
+  return checks.end_with_summary();
 }
 
 LoopEnd refuse_argument(streams::ErrorWriter& err, const ArgumentRefusal& refusal) {

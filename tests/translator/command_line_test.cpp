@@ -26,6 +26,7 @@ TEST(CommandLine, BothReadings) {
     Words given;
     Request request;
     bool number_lines = false;
+    bool summary = false;
     Words inputs{};
     std::optional<std::string_view> ignored{};
     ArgumentRefusal refusal{};
@@ -55,6 +56,14 @@ TEST(CommandLine, BothReadings) {
       {.given = {"-"}, .request = Request::Run, .ignored = "-"},
       {.given = {"-", "a.jsonl"}, .request = Request::Run, .ignored = "a.jsonl"},
       {.given = {"--", "-"}, .request = Request::Run, .ignored = "-"},
+      // --summary means the same in both readings.
+      {.given = {"--summary", "-n"},
+       .request = Request::Run,
+       .number_lines = true,
+       .summary = true},
+      {.given = {"--summary=yes", "--", "--summary"},
+       .request = Request::Run,
+       .ignored = "--summary=yes"},
       // --check's reading: strict up to "--", the rest inputs.
       {.given = {"--check"}, .request = Request::Check},
       {.given = {"a", "--check", "-", "b", "-n"},
@@ -65,6 +74,13 @@ TEST(CommandLine, BothReadings) {
        .request = Request::Check,
        .inputs = {"-n", "--", "--check"}},
       {.given = {"--check", "a", "--help", "b"}, .request = Request::Help, .inputs = {"a", "b"}},
+      {.given = {"a", "--summary", "--check"},
+       .request = Request::Check,
+       .summary = true,
+       .inputs = {"a"}},
+      {.given = {"--check", "--summary", "--summary"},
+       .request = Request::Refused,
+       .refusal = {Refusal::DoubledOption, "--summary"}},
       // The list of --files-from, in its place among the inputs.
       {.given = {"--check", "a", "--files-from=l", "b"},
        .request = Request::Check,
@@ -129,6 +145,7 @@ TEST(CommandLine, BothReadings) {
       continue;
     }
     EXPECT_EQ(read.options.number_lines, row.number_lines);
+    EXPECT_EQ(read.options.summary, row.summary);
     if (row.request == Request::Run || row.request == Request::Check) {
       EXPECT_EQ(read.options.check_only, row.request == Request::Check);
     }

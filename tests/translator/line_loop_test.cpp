@@ -504,5 +504,167 @@ TEST(CheckInputs, EachInputFailsOnItsOwn) {
   }
 }
 
+// The filter's summary counts every line read once, as -n numbers them, whichever way the run
+// ends; a run that could not write a notice writes none, and a summary that cannot be written
+// ends the run as a failed notice does.
+TEST(Summary, FilterCountsEachLineOnceHoweverTheRunEnds) {
+  const std::string refused =
+      "kestrilon: skipping unparseable line: EOF while parsing a list at line 1 column 1\n";
+  struct Row {
+    const char* what;
+    std::function<void(FakePlatform&)> arrange;
+    LoopEnd end;
+    std::string err;
+    bool err_exact = true;
+  };
+  const Row rows[] = {
+      {"nothing read", [](FakePlatform&) {}, LoopEnd::InputEnded,
+       "kestrilon: summary: 0 lines read, 0 events, 0 passed over, 0 refused\n"},
+      {"blank lines and other records are passed over, a line that is not text is refused",
+       [](FakePlatform& p) {
+         p.add_input(kEvent + "\n\n  \t\r\n{\"type\":\"status\"}\n[\n\xff\n" + kEvent + "\n");
+         p.add_input("1");
+       },
+       LoopEnd::InputEnded,
+       refused + "kestrilon: skipping unparseable line: stream did not contain valid UTF-8\n"
+                 "kestrilon: summary: 8 lines read, 2 events, 4 passed over, 2 refused\n"},
+      {"one of each takes the singular", [](FakePlatform& p) { p.add_input(kEvent + "\n[\n1\n"); },
+       LoopEnd::InputEnded,
+       refused + "kestrilon: summary: 3 lines read, 1 event, 1 passed over, 1 refused\n"},
+      {"a closed output: the lines read so far, the event whose records stopped included",
+       [](FakePlatform& p) {
+         p.add_input("1\n" + kEvent + "\n" + kEvent + "\n");
+         p.fail_write_at(StandardStream::Output, 2, streams::broken_pipe_error(), true);
+       },
+       LoopEnd::OutputClosed,
+       "kestrilon: summary: 2 lines read, 1 event, 1 passed over, 0 refused\n"},
+      {"a read failure: after its notice",
+       [](FakePlatform& p) {
+         p.set_error_message(5, "Input/output error");
+         p.add_input("[\n");
+         p.add_read_error(streams::StreamError::platform(5, streams::StreamErrorKind::Other));
+       },
+       LoopEnd::ReadFailed,
+       refused + "kestrilon: error reading input: Input/output error (os error 5)\n"
+                 "kestrilon: summary: 1 line read, 0 events, 0 passed over, 1 refused\n"},
+      {"a failed notice: no summary",
+       [](FakePlatform& p) {
+         p.add_input("[\n" + kEvent + "\n");
+         p.fail_write_at(StandardStream::Error, 1, streams::no_space_error(), true);
+       },
+       LoopEnd::NoticeFailed, ""},
+      {"a failed summary is a failed notice",
+       [](FakePlatform& p) {
+         p.set_error_message(28, "No space left on device");
+         p.add_input(kEvent + "\n");
+         p.fail_write_at(StandardStream::Error, 1, streams::no_space_error());
+       },
+       LoopEnd::NoticeFailed, "failed printing to stderr: No space left on device", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakePlatform platform;
+    row.arrange(platform);
+    StandardStreams streams(platform);
+    const LoopEnd end = run_filter(streams, LoopOptions{.summary = true}, std::nullopt);
+    EXPECT_EQ(end, row.end);
+    const std::string err = platform.written(StandardStream::Error);
+    if (row.err_exact) {
+      EXPECT_EQ(err, row.err);
+    } else {
+      EXPECT_NE(err.find(row.err), std::string::npos) << err;
+    }
+  }
+  // Without --summary, none.
+  FakePlatform platform;
+  platform.add_input(kEvent + "\n1\n");
+  StandardStreams streams(platform);
+  EXPECT_EQ(run_filter(streams, LoopOptions{}, std::nullopt), LoopEnd::InputEnded);
+  EXPECT_EQ(platform.written(StandardStream::Error), "");
+}
+
+// --check's summary: after every notice, a line for each input in the order checked, each named,
+// then the total when there were several; the same four counts as the filter's for the same
+// lines, and the inputs that could not be opened or read to their end.
+TEST(Summary, CheckNamesEachInputThenTheTotal) {
+  struct Row {
+    const char* what;
+    std::function<void(FakePlatform&)> arrange;
+    std::vector<std::string_view> names;
+    LoopEnd end;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"one input: its line alone",
+       [](FakePlatform& p) { p.add_file("a", kEvent + "\n\n{}\n[\n"); },
+       {"a"},
+       LoopEnd::LinesRefused,
+       "a:4:1: EOF while parsing a list\n"
+       "kestrilon: summary of a: 4 lines read, 1 event, 2 passed over, 1 refused, "
+       "0 inputs unreadable\n"},
+      {"standard input, for no name",
+       [](FakePlatform& p) { p.add_input(kEvent + "\n" + kEvent); },
+       {},
+       LoopEnd::InputEnded,
+       "kestrilon: summary of standard input: 2 lines read, 2 events, 0 passed over, "
+       "0 refused, 0 inputs unreadable\n"},
+      {"several: each, then the total, an unopened file and one cut short among them",
+       [](FakePlatform& p) {
+         p.set_error_message(5, "Input/output error");
+         p.add_input("1\n");
+         p.fail_open("x\ty", streams::StreamError::platform(5, streams::StreamErrorKind::Other));
+         p.add_file("b", kEvent + "\n2\n");
+         p.add_file_read_error("b",
+                               streams::StreamError::platform(5, streams::StreamErrorKind::Other));
+       },
+       {"-", "x\ty", "b"},
+       LoopEnd::InputUnreadable,
+       "kestrilon: x\\ty: Input/output error (os error 5)\n"
+       "kestrilon: b: Input/output error (os error 5)\n"
+       "kestrilon: summary of standard input: 1 line read, 0 events, 1 passed over, 0 refused, "
+       "0 inputs unreadable\n"
+       "kestrilon: summary of x\\ty: 0 lines read, 0 events, 0 passed over, 0 refused, "
+       "1 input unreadable\n"
+       "kestrilon: summary of b: 2 lines read, 1 event, 1 passed over, 0 refused, "
+       "1 input unreadable\n"
+       "kestrilon: summary of all 3 inputs: 3 lines read, 1 event, 2 passed over, 0 refused, "
+       "2 inputs unreadable\n"},
+      {"a pattern's matches are inputs of their own",
+       [](FakePlatform& p) {
+         p.set_wildcard_matches("*.jsonl", {"a.jsonl", "b.jsonl"});
+         p.add_file("a.jsonl", "[\n");
+         p.add_file("b.jsonl", kEvent + "\n");
+       },
+       {"*.jsonl"},
+       LoopEnd::LinesRefused,
+       "a.jsonl:1:1: EOF while parsing a list\n"
+       "kestrilon: summary of a.jsonl: 1 line read, 0 events, 0 passed over, 1 refused, "
+       "0 inputs unreadable\n"
+       "kestrilon: summary of b.jsonl: 1 line read, 1 event, 0 passed over, 0 refused, "
+       "0 inputs unreadable\n"
+       "kestrilon: summary of all 2 inputs: 2 lines read, 1 event, 0 passed over, 1 refused, "
+       "0 inputs unreadable\n"},
+      {"a failed notice: no summary",
+       [](FakePlatform& p) {
+         p.add_file("a", "1\n");
+         p.add_file("b", "[\n");
+         p.fail_write_at(StandardStream::Error, 1, streams::no_space_error(), true);
+       },
+       {"a", "b"},
+       LoopEnd::NoticeFailed,
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakePlatform platform;
+    row.arrange(platform);
+    StandardStreams streams(platform);
+    const LoopEnd end = check_inputs(streams, row.names, LoopOptions{.summary = true});
+    EXPECT_EQ(end, row.end);
+    EXPECT_EQ(platform.written(StandardStream::Error), row.err);
+    EXPECT_EQ(platform.written(StandardStream::Output), "");
+  }
+}
+
 }  // namespace
 }  // namespace kestrilon::translator

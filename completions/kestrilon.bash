@@ -3,7 +3,7 @@
 
 _kestrilon() {
   local current=${COMP_WORDS[COMP_CWORD]} word check=0 options_ended=0 i
-  local -a options=(--line-number -n --check --files-from= --format= --help -h -? --version -V --)
+  local -a options=(--line-number -n --check --files-from= --format= --summary --help -h -? --version -V --)
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     if [[ $options_ended -eq 0 ]]; then
@@ -48,7 +48,7 @@ _kestrilon() {
       # is an error.
       case $option in
         -n | --line-number) [[ $given == *" -n "* || $given == *" --line-number "* ]] && continue ;;
-        --check) [[ $given == *" --check "* ]] && continue ;;
+        --check | --summary) [[ $given == *" $option "* ]] && continue ;;
         --files-from= | --format=) [[ $given == *" ${option%=}"[=\ ]* ]] && continue ;;
       esac
       [[ $option == "$current"* ]] && COMPREPLY+=("$option")

@@ -20,6 +20,8 @@ complete -c kestrilon -l files-from -r -F \
 complete -c kestrilon -l format -x -a 'text json github' \
   -n 'not __kestrilon_given --format; or __fish_prev_arg_in --format' \
   -d 'Write the findings as text, JSON Lines or workflow commands'
+complete -c kestrilon -l summary -n 'not __fish_seen_argument -l summary' \
+  -d 'Write the counts of the lines read at the end'
 complete -c kestrilon -s h -l help -d 'Print the help and exit'
 complete -c kestrilon -s '?' -d 'Print the help and exit'
 complete -c kestrilon -s V -l version -d 'Print the version and exit'

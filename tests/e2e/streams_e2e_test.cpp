@@ -448,6 +448,20 @@ TEST(BrokenOutput, PipeWithoutReaderEndsTheRunQuietly) {
   EXPECT_TRUE(same_bytes(result.err, notice("EOF while parsing an object at line 1 column 1")));
 }
 
+// With --summary, a closed output still ends quietly, and the summary counts the lines read until
+// then: the event whose records could not all go out among them.
+TEST(BrokenOutput, SummaryCountsTheLinesReadUntilThen) {
+  RunOptions options;
+  options.stdout_kind = StreamKind::BrokenPipe;
+  options.command = command_under_test();
+  options.command.push_back("--summary");
+  const RunResult result = run_with_input("{\n" + event_line("a") + "\n[\n", options);
+  EXPECT_TRUE(exited_with(result, 0));
+  EXPECT_TRUE(same_bytes(
+      result.err, notice("EOF while parsing an object at line 1 column 1") +
+                      "kestrilon: summary: 2 lines read, 1 event, 0 passed over, 1 refused\n"));
+}
+
 // The reader of the output goes away after two records: the run ends at the next write, with
 // status 0 and no signal, and does not wait for or read any further input.
 TEST(BrokenOutput, ReaderLeavingAfterTwoRecordsStopsTheRun) {
@@ -558,6 +572,17 @@ TEST_P(FailingErrorStream, WritesNothingElseWhenTheFirstLineIsBad) {
   const RunResult result = run_with_input("{\n" + event_line("a") + "\n", options);
   EXPECT_TRUE(exited_with(result, 101));
   EXPECT_TRUE(same_bytes(result.out, ""));
+}
+
+// A summary that cannot be written fails as a notice does, after every record.
+TEST_P(FailingErrorStream, SummaryEndsTheRunWithStatus101) {
+  RunOptions options;
+  options.stderr_kind = GetParam();
+  options.command = command_under_test();
+  options.command.push_back("--summary");
+  const RunResult result = run_with_input(event_line("a") + "\n" + event_line("b") + "\n", options);
+  EXPECT_TRUE(exited_with(result, 101));
+  EXPECT_TRUE(same_bytes(result.out, records("a") + records("b")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FailingErrorStream,

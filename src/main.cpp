@@ -43,7 +43,7 @@ constexpr std::string_view kWhereToRead =
 // The help before the option lines, which come from the options' table (translator/command_line.h),
 // and after them.
 constexpr std::string_view kUsage =
-    "Usage: kestrilon [--line-number] < events.jsonl > actions.jsonl\n"
+    "Usage: kestrilon [--line-number] [--summary] < events.jsonl > actions.jsonl\n"
     "       kestrilon --check [OPTION...] [--] [FILE...]\n"
     "       kestrilon --help | --version\n"
     "\n"

@@ -345,7 +345,8 @@ TEST_P(Information, AnswersWithoutReadingInput) {
   EXPECT_TRUE(exited_with(result, 0));
   EXPECT_TRUE(same_bytes(result.err, ""));
   if (GetParam().help) {
-    EXPECT_TRUE(result.out.starts_with("Usage: kestrilon [--line-number] < events.jsonl"))
+    EXPECT_TRUE(
+        result.out.starts_with("Usage: kestrilon [--line-number] [--summary] < events.jsonl"))
         << result.out;
     EXPECT_NE(result.out.find("kestrilon --check [OPTION...] [--] [FILE...]"), std::string::npos)
         << result.out;

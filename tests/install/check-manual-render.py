@@ -66,6 +66,8 @@ TEXTS = [
     "kestrilon: fatal error in thread 'main':",
     "failed printing to stderr: REASON",
     "memory allocation of SIZE bytes failed",
+    "kestrilon: summary: 120 lines read, 12 events, 100 passed over, 8 refused",
+    "kestrilon: summary: 8 lines read, 3 events, 4 passed over, 1 refused",
 ]
 
 # A letter, then a hyphen of any kind, at the end of a line: a word cut in two.

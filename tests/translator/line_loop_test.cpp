@@ -666,5 +666,54 @@ TEST(Summary, CheckNamesEachInputThenTheTotal) {
   }
 }
 
+// In the other formats the summary lines are findings on the output, after the others: in JSON
+// each input's and the total, as workflow commands the total alone; none after a finding that
+// could not be written.
+TEST(Summary, IsAFindingInTheOtherFormats) {
+  const auto arrange = [](FakePlatform& p) {
+    p.add_file("a", kEvent + "\n[\n");
+    p.add_file("b", "1\n");
+  };
+  const std::vector<std::string_view> names = {"a", "b"};
+  {
+    FakePlatform platform;
+    arrange(platform);
+    StandardStreams streams(platform);
+    const LoopEnd end =
+        check_inputs(streams, names, LoopOptions{.format = ReportFormat::Json, .summary = true});
+    EXPECT_EQ(end, LoopEnd::LinesRefused);
+    EXPECT_EQ(platform.written(StandardStream::Error), "");
+    EXPECT_EQ(
+        platform.written(StandardStream::Output),
+        R"j({"kind":"refused","input":"a","line":2,"column":1,"message":"EOF while parsing a list"}
+{"kind":"summary","input":"a","line":null,"column":null,"lines_read":2,"events":1,"passed_over":0,"refused":1,"inputs":1,"inputs_unreadable":0,"message":"2 lines read, 1 event, 0 passed over, 1 refused, 0 inputs unreadable"}
+{"kind":"summary","input":"b","line":null,"column":null,"lines_read":1,"events":0,"passed_over":1,"refused":0,"inputs":1,"inputs_unreadable":0,"message":"1 line read, 0 events, 1 passed over, 0 refused, 0 inputs unreadable"}
+{"kind":"summary","input":null,"line":null,"column":null,"lines_read":3,"events":1,"passed_over":1,"refused":1,"inputs":2,"inputs_unreadable":0,"message":"3 lines read, 1 event, 1 passed over, 1 refused, 0 inputs unreadable"}
+)j");
+  }
+  {
+    FakePlatform platform;
+    arrange(platform);
+    StandardStreams streams(platform);
+    const LoopEnd end =
+        check_inputs(streams, names, LoopOptions{.format = ReportFormat::Github, .summary = true});
+    EXPECT_EQ(end, LoopEnd::LinesRefused);
+    EXPECT_EQ(platform.written(StandardStream::Output),
+              "::error file=a,line=2,col=1::EOF while parsing a list\n"
+              "::notice title=kestrilon summary::3 lines read, 1 event, 1 passed over, 1 "
+              "refused, 0 inputs unreadable\n");
+  }
+  {
+    FakePlatform platform;
+    arrange(platform);
+    platform.fail_write_at(StandardStream::Output, 1, streams::broken_pipe_error(), true);
+    StandardStreams streams(platform);
+    const LoopEnd end =
+        check_inputs(streams, names, LoopOptions{.format = ReportFormat::Json, .summary = true});
+    EXPECT_EQ(end, LoopEnd::FindingsUnwritten);
+    EXPECT_EQ(platform.written(StandardStream::Output), "");
+  }
+}
+
 }  // namespace
 }  // namespace kestrilon::translator

@@ -53,6 +53,23 @@ TEST(ReportFormat, FindingLines) {
        R"j({"kind":"nothing_checked","input":null,"line":null,"column":null,"message":"nothing checked: no FILE named"})j"
        "\n",
        "::error::nothing checked: no FILE named\n"},
+      // A summary: its counts before the message; as a workflow command only the run's own, a
+      // notice.
+      {{.kind = FindingKind::Summary,
+        .input = "a.jsonl",
+        .message = "3 lines read, 1 event, 1 passed over, 1 refused, 0 inputs unreadable",
+        .counts = {.lines_read = 3, .events = 1, .passed_over = 1, .refused = 1, .inputs = 1}},
+       R"j({"kind":"summary","input":"a.jsonl","line":null,"column":null,"lines_read":3,"events":1,"passed_over":1,"refused":1,"inputs":1,"inputs_unreadable":0,"message":"3 lines read, 1 event, 1 passed over, 1 refused, 0 inputs unreadable"})j"
+       "\n",
+       ""},
+      {{.kind = FindingKind::Summary,
+        .message = "0 lines read, 0 events, 0 passed over, 0 refused, 2 inputs unreadable",
+        .counts = {.inputs = 2, .inputs_unreadable = 2},
+        .covers_run = true},
+       R"j({"kind":"summary","input":null,"line":null,"column":null,"lines_read":0,"events":0,"passed_over":0,"refused":0,"inputs":2,"inputs_unreadable":2,"message":"0 lines read, 0 events, 0 passed over, 0 refused, 2 inputs unreadable"})j"
+       "\n",
+       "::notice title=kestrilon summary::0 lines read, 0 events, 0 passed over, 0 refused, 2 "
+       "inputs unreadable\n"},
       // The escapes: in the message %, CR and LF; in a property also : and ,.
       {{.kind = FindingKind::Refused,
         .input = "C:\\50%, odd\r\nname:2.jsonl",
@@ -61,7 +78,8 @@ TEST(ReportFormat, FindingLines) {
         .message = "100%: a, b\r\nc\td"},
        R"j({"kind":"refused","input":"C:\\50%, odd\r\nname:2.jsonl","line":1,"column":1,"message":"100%: a, b\r\nc\td"})j"
        "\n",
-       "::error file=C%3A\\50%25%2C odd%0D%0Aname%3A2.jsonl,line=1,col=1::100%25: a, b%0D%0Ac\td\n"},
+       "::error file=C%3A\\50%25%2C odd%0D%0Aname%3A2.jsonl,line=1,col=1::100%25: a, "
+       "b%0D%0Ac\td\n"},
       // JSON escapes the quotation mark, the backslash and every control byte, and nothing else.
       {{.kind = FindingKind::Unreadable,
         .input = "q\"\\\x01\x1f\x7f/\xc3\xa9.jsonl",
@@ -87,12 +105,12 @@ TEST(ReportFormat, FindingLines) {
        "{\"kind\":\"unreadable\",\"input\":\"\xef\xbf\xbd\",\"input_base64\":\"/w==\","
        "\"line\":null,\"column\":null,\"message\":\"x\"}\n",
        "::error file=\xef\xbf\xbd::x\n"},
-};
-for (const Row& row : rows) {
-  SCOPED_TRACE(row.json);
-  EXPECT_EQ(finding_line(ReportFormat::Json, row.finding), row.json);
-  EXPECT_EQ(finding_line(ReportFormat::Github, row.finding), row.github);
-}
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.json);
+    EXPECT_EQ(finding_line(ReportFormat::Json, row.finding), row.json);
+    EXPECT_EQ(finding_line(ReportFormat::Github, row.finding), row.github);
+  }
 }
 
 TEST(ReportFormat, FormatNamed) {

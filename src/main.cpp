@@ -62,11 +62,11 @@ constexpr std::string_view kUsageEnd =
     "is refused, and -- ends the options. No configuration is read.\n"
     "Exit status: 0 at the end of the input, 1 after a reported read or write\n"
     "failure, 101 when a notice cannot be written. With --check: 0 when every\n"
-    "input was read and no line refused, 1 when a line was refused, 2 when an\n"
-    "input could not be opened or read, nothing was checked (no FILE and an\n"
-    "empty standard input, or an empty LIST), the findings could not all be\n"
-    "written, or the command line was wrong. The status is the same in every\n"
-    "--format.\n";
+    "input was read and no line refused, 1 when a line was refused or meant as\n"
+    "an event that the filter passes over, 2 when an input could not be opened\n"
+    "or read, nothing was checked (no FILE and an empty standard input, or an\n"
+    "empty LIST), the findings could not all be written, or the command line\n"
+    "was wrong. The status is the same in every --format.\n";
 
 constexpr std::string_view kVersion = "kestrilon " KESTRILON_VERSION "\n";
 

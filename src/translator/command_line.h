@@ -80,8 +80,9 @@ inline constexpr std::array<OptionRow, 7> kOptions = {{
      .long_word = "--check",
      .readings = {.check = true},
      .help = "write no records; check each FILE in turn (standard input\n"
-             "for - or no FILE), with a notice for each refused line,\n"
-             "FILE:LINE:COLUMN: DESCRIPTION for a named FILE"},
+             "for - or no FILE), with a notice for each refused line\n"
+             "and each line meant as an event that the filter passes\n"
+             "over, FILE:LINE:COLUMN: DESCRIPTION for a named FILE"},
     {.option = Option::FilesFrom,
      .long_word = "--files-from",
      .value_name = "LIST",
@@ -102,7 +103,8 @@ inline constexpr std::array<OptionRow, 7> kOptions = {{
      .readings = {.filter = true, .check = true},
      .help = "at the end, count the lines read, the events, the lines\n"
              "passed over and those refused, on standard error (with\n"
-             "--check: for each input, then in total, as findings)"},
+             "--check: each input's, then the total; with --format,\n"
+             "as findings on standard output)"},
     {.option = Option::Help,
      .long_word = "--help",
      .short_words = {"-h", "-?"},

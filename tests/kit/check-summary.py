@@ -99,7 +99,7 @@ def count(data):
     return len(lines), events, len(lines) - events - refused, refused
 
 
-def counted(counts, unreadable=None):
+def counted(counts, unreadable=None, meant=0):
     def plural(n, one, many):
         return "%d %s" % (n, one if n == 1 else many)
 
@@ -107,6 +107,7 @@ def counted(counts, unreadable=None):
     words = [plural(read, "line read", "lines read"), plural(events, "event", "events"),
              "%d passed over" % passed, "%d refused" % refused]
     if unreadable is not None:
+        words.append(plural(meant, "meant as an event", "meant as events"))
         words.append(plural(unreadable, "input unreadable", "inputs unreadable"))
     return ", ".join(words)
 
@@ -114,6 +115,12 @@ def counted(counts, unreadable=None):
 def summary_lines(err):
     return [line for line in err.decode(errors="replace").splitlines()
             if line.startswith("kestrilon: summary")]
+
+
+def meant_as_events(err):
+    """The notices of lines meant as events in a run's error stream."""
+    return sum(1 for line in err.decode(errors="replace").splitlines()
+               if re.search(r": (not an event|ambiguous event): ", line))
 
 
 def run(argv, stdin):
@@ -132,6 +139,7 @@ def main():
                 b'{"type":"event","envelope":"\\ud800"}\n{"type":"event","envelope":7}')
     inputs = [os.path.join(ROOT, "examples", "sample.jsonl"), os.path.join(work, "mixed.jsonl"),
               edges]
+    meant_in = {}
     for path in inputs:
         name = os.path.basename(path)
         with open(path, "rb") as f:
@@ -150,10 +158,12 @@ def main():
                   counted(expected).encode() + b"\n",
                   "%s: %s adds its line at the end, and nothing else" % (name, shown))
         done = run([program, "--check", "--summary", path], b"")
+        meant = meant_as_events(done.stderr)
+        meant_in[path] = meant
         check(summary_lines(done.stderr) ==
-              ["kestrilon: summary of %s: %s" % (path, counted(expected, 0))],
+              ["kestrilon: summary of %s: %s" % (path, counted(expected, 0, meant))],
               name + ": --check --summary counts as Python does", done.stderr.decode()[-400:])
-        check(done.stdout == b"" and done.returncode == (1 if expected[3] else 0),
+        check(done.stdout == b"" and done.returncode == (1 if expected[3] or meant else 0),
               name + ": --check --summary keeps its status and writes no records")
     # Several inputs, standard input and a file that cannot be opened among them: a line for each
     # in the order given, then the total.
@@ -166,12 +176,13 @@ def main():
         sample = f.read()
     done = run([program, "--check", "--summary", inputs[1], "-", missing, inputs[2]], sample)
     total = tuple(sum(column) for column in zip(each[1], each[0], each[2]))
+    check(meant_in[inputs[2]] > 0, "edges.jsonl: a line meant as an event is counted")
     check(summary_lines(done.stderr) == [
-        "kestrilon: summary of %s: %s" % (inputs[1], counted(each[1], 0)),
-        "kestrilon: summary of standard input: %s" % counted(each[0], 0),
+        "kestrilon: summary of %s: %s" % (inputs[1], counted(each[1], 0, meant_in[inputs[1]])),
+        "kestrilon: summary of standard input: %s" % counted(each[0], 0, meant_in[inputs[0]]),
         "kestrilon: summary of %s: %s" % (missing, counted((0, 0, 0, 0), 1)),
-        "kestrilon: summary of %s: %s" % (inputs[2], counted(each[2], 0)),
-        "kestrilon: summary of all 4 inputs: %s" % counted(total, 1),
+        "kestrilon: summary of %s: %s" % (inputs[2], counted(each[2], 0, meant_in[inputs[2]])),
+        "kestrilon: summary of all 4 inputs: %s" % counted(total, 1, sum(meant_in.values())),
     ], "--check --summary of several inputs: each, then the total", done.stderr.decode()[-1200:])
     check(done.returncode == 2, "--check --summary of an input that cannot be opened ends 2")
     lines = done.stderr.decode(errors="replace").splitlines()

@@ -601,13 +601,22 @@ TEST(Summary, CheckNamesEachInputThenTheTotal) {
        LoopEnd::LinesRefused,
        "a:4:1: EOF while parsing a list\n"
        "kestrilon: summary of a: 4 lines read, 1 event, 2 passed over, 1 refused, "
-       "0 inputs unreadable\n"},
+       "0 meant as events, 0 inputs unreadable\n"},
+      {"a line meant as an event is passed over, and counted as such",
+       [](FakePlatform& p) {
+         p.add_file("a", "{\"type\":\"event\",\"envelope\":7}\n" + kEvent + "\n");
+       },
+       {"a"},
+       LoopEnd::LinesRefused,
+       "a:1:17: not an event: \"envelope\" is a number, not a string\n"
+       "kestrilon: summary of a: 2 lines read, 1 event, 1 passed over, 0 refused, "
+       "1 meant as an event, 0 inputs unreadable\n"},
       {"standard input, for no name",
        [](FakePlatform& p) { p.add_input(kEvent + "\n" + kEvent); },
        {},
        LoopEnd::InputEnded,
        "kestrilon: summary of standard input: 2 lines read, 2 events, 0 passed over, "
-       "0 refused, 0 inputs unreadable\n"},
+       "0 refused, 0 meant as events, 0 inputs unreadable\n"},
       {"several: each, then the total, an unopened file and one cut short among them",
        [](FakePlatform& p) {
          p.set_error_message(5, "Input/output error");
@@ -622,13 +631,13 @@ TEST(Summary, CheckNamesEachInputThenTheTotal) {
        "kestrilon: x\\ty: Input/output error (os error 5)\n"
        "kestrilon: b: Input/output error (os error 5)\n"
        "kestrilon: summary of standard input: 1 line read, 0 events, 1 passed over, 0 refused, "
-       "0 inputs unreadable\n"
+       "0 meant as events, 0 inputs unreadable\n"
        "kestrilon: summary of x\\ty: 0 lines read, 0 events, 0 passed over, 0 refused, "
-       "1 input unreadable\n"
+       "0 meant as events, 1 input unreadable\n"
        "kestrilon: summary of b: 2 lines read, 1 event, 1 passed over, 0 refused, "
-       "1 input unreadable\n"
+       "0 meant as events, 1 input unreadable\n"
        "kestrilon: summary of all 3 inputs: 3 lines read, 1 event, 2 passed over, 0 refused, "
-       "2 inputs unreadable\n"},
+       "0 meant as events, 2 inputs unreadable\n"},
       {"a pattern's matches are inputs of their own",
        [](FakePlatform& p) {
          p.set_wildcard_matches("*.jsonl", {"a.jsonl", "b.jsonl"});
@@ -639,11 +648,11 @@ TEST(Summary, CheckNamesEachInputThenTheTotal) {
        LoopEnd::LinesRefused,
        "a.jsonl:1:1: EOF while parsing a list\n"
        "kestrilon: summary of a.jsonl: 1 line read, 0 events, 0 passed over, 1 refused, "
-       "0 inputs unreadable\n"
+       "0 meant as events, 0 inputs unreadable\n"
        "kestrilon: summary of b.jsonl: 1 line read, 1 event, 0 passed over, 0 refused, "
-       "0 inputs unreadable\n"
+       "0 meant as events, 0 inputs unreadable\n"
        "kestrilon: summary of all 2 inputs: 2 lines read, 1 event, 0 passed over, 1 refused, "
-       "0 inputs unreadable\n"},
+       "0 meant as events, 0 inputs unreadable\n"},
       {"a failed notice: no summary",
        [](FakePlatform& p) {
          p.add_file("a", "1\n");
@@ -686,9 +695,9 @@ TEST(Summary, IsAFindingInTheOtherFormats) {
     EXPECT_EQ(
         platform.written(StandardStream::Output),
         R"j({"kind":"refused","input":"a","line":2,"column":1,"message":"EOF while parsing a list"}
-{"kind":"summary","input":"a","line":null,"column":null,"lines_read":2,"events":1,"passed_over":0,"refused":1,"inputs":1,"inputs_unreadable":0,"message":"2 lines read, 1 event, 0 passed over, 1 refused, 0 inputs unreadable"}
-{"kind":"summary","input":"b","line":null,"column":null,"lines_read":1,"events":0,"passed_over":1,"refused":0,"inputs":1,"inputs_unreadable":0,"message":"1 line read, 0 events, 1 passed over, 0 refused, 0 inputs unreadable"}
-{"kind":"summary","input":null,"line":null,"column":null,"lines_read":3,"events":1,"passed_over":1,"refused":1,"inputs":2,"inputs_unreadable":0,"message":"3 lines read, 1 event, 1 passed over, 1 refused, 0 inputs unreadable"}
+{"kind":"summary","input":"a","line":null,"column":null,"lines_read":2,"events":1,"passed_over":0,"refused":1,"meant_as_events":0,"inputs":1,"inputs_unreadable":0,"message":"2 lines read, 1 event, 0 passed over, 1 refused, 0 meant as events, 0 inputs unreadable"}
+{"kind":"summary","input":"b","line":null,"column":null,"lines_read":1,"events":0,"passed_over":1,"refused":0,"meant_as_events":0,"inputs":1,"inputs_unreadable":0,"message":"1 line read, 0 events, 1 passed over, 0 refused, 0 meant as events, 0 inputs unreadable"}
+{"kind":"summary","input":null,"line":null,"column":null,"lines_read":3,"events":1,"passed_over":1,"refused":1,"meant_as_events":0,"inputs":2,"inputs_unreadable":0,"message":"3 lines read, 1 event, 1 passed over, 1 refused, 0 meant as events, 0 inputs unreadable"}
 )j");
   }
   {
@@ -701,7 +710,7 @@ TEST(Summary, IsAFindingInTheOtherFormats) {
     EXPECT_EQ(platform.written(StandardStream::Output),
               "::error file=a,line=2,col=1::EOF while parsing a list\n"
               "::notice title=kestrilon summary::3 lines read, 1 event, 1 passed over, 1 "
-              "refused, 0 inputs unreadable\n");
+              "refused, 0 meant as events, 0 inputs unreadable\n");
   }
   {
     FakePlatform platform;

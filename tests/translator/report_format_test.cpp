@@ -57,19 +57,21 @@ TEST(ReportFormat, FindingLines) {
       // notice.
       {{.kind = FindingKind::Summary,
         .input = "a.jsonl",
-        .message = "3 lines read, 1 event, 1 passed over, 1 refused, 0 inputs unreadable",
+        .message = "3 lines read, 1 event, 1 passed over, 1 refused, 0 meant as events, 0 inputs "
+                   "unreadable",
         .counts = {.lines_read = 3, .events = 1, .passed_over = 1, .refused = 1, .inputs = 1}},
-       R"j({"kind":"summary","input":"a.jsonl","line":null,"column":null,"lines_read":3,"events":1,"passed_over":1,"refused":1,"inputs":1,"inputs_unreadable":0,"message":"3 lines read, 1 event, 1 passed over, 1 refused, 0 inputs unreadable"})j"
+       R"j({"kind":"summary","input":"a.jsonl","line":null,"column":null,"lines_read":3,"events":1,"passed_over":1,"refused":1,"meant_as_events":0,"inputs":1,"inputs_unreadable":0,"message":"3 lines read, 1 event, 1 passed over, 1 refused, 0 meant as events, 0 inputs unreadable"})j"
        "\n",
        ""},
       {{.kind = FindingKind::Summary,
-        .message = "0 lines read, 0 events, 0 passed over, 0 refused, 2 inputs unreadable",
+        .message = "0 lines read, 0 events, 0 passed over, 0 refused, 0 meant as events, 2 inputs "
+                   "unreadable",
         .counts = {.inputs = 2, .inputs_unreadable = 2},
         .covers_run = true},
-       R"j({"kind":"summary","input":null,"line":null,"column":null,"lines_read":0,"events":0,"passed_over":0,"refused":0,"inputs":2,"inputs_unreadable":2,"message":"0 lines read, 0 events, 0 passed over, 0 refused, 2 inputs unreadable"})j"
+       R"j({"kind":"summary","input":null,"line":null,"column":null,"lines_read":0,"events":0,"passed_over":0,"refused":0,"meant_as_events":0,"inputs":2,"inputs_unreadable":2,"message":"0 lines read, 0 events, 0 passed over, 0 refused, 0 meant as events, 2 inputs unreadable"})j"
        "\n",
-       "::notice title=kestrilon summary::0 lines read, 0 events, 0 passed over, 0 refused, 2 "
-       "inputs unreadable\n"},
+       "::notice title=kestrilon summary::0 lines read, 0 events, 0 passed over, 0 refused, 0 "
+       "meant as events, 2 inputs unreadable\n"},
       // The escapes: in the message %, CR and LF; in a property also : and ,.
       {{.kind = FindingKind::Refused,
         .input = "C:\\50%, odd\r\nname:2.jsonl",

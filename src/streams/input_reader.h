@@ -15,7 +15,7 @@ namespace kestrilon::streams {
 
 /// The bytes asked of the platform by every read. A console read converts at most 4096 UTF-16
 /// units, 12288 bytes, so a console fills only part of it.
-inline constexpr std::size_t kInputBufferSize = std::size_t{1} << 16;
+inline constexpr std::size_t kInputBufferSize = std::size_t{1} << 18;
 
 /// Why read_until_line_feed gave no line: the stream's error and, for a line that is not UTF-8,
 /// where in it the fault shows.

@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Builds an event line of a chosen length and the text record it must give, so that lines can
-// be laid out against the input block of 65536 bytes and the output buffer of 1024.
+// be laid out against the input block of 262144 bytes (a pipe's reads may also end at 65536 bytes,
+// what a pipe holds) and the output buffer of 1024.
 class LongEvent {
  public:
   LongEvent() : line_(R"({"type":"event","envelope":")") {}
@@ -148,27 +149,28 @@ LongCase characters_straddling_blocks() {
   event.fill_to(65535).add("\xE2\x82\xAC", "\xE2\x82\xAC");           // bytes 65535 to 65537
   event.fill_to(131071).add("\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80");  // bytes 131071 to 131074
   event.fill_to(196607).add("\xC3\xA9", "\xC3\xA9");                  // bytes 196607 and 196608
-  event.fill_to(262142).add("\\u00e9", "\xC3\xA9");                   // bytes 262142 to 262147
+  event.fill_to(262142).add("\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80");  // bytes 262142 to 262145
   event.fill_to(327678).add("\\r\\n", "  ");                          // bytes 327678 to 327681
-  std::string line = event.line_of(340000);
+  event.fill_to(524286).add("\\u00e9", "\xC3\xA9");                   // bytes 524286 to 524291
+  std::string line = event.line_of(540000);
   return {line + "\n" + event_line("next") + "\n", records(event.text()) + records("next")};
 }
 
 LongCase line_feed_last_in_a_block() {
   LongEvent event;
-  std::string line = event.line_of(65535);  // its line feed is byte 65535
+  std::string line = event.line_of(262143);  // its line feed is byte 262143
   return {line + "\n" + event_line("next") + "\n", records(event.text()) + records("next")};
 }
 
 LongCase line_feed_first_in_a_block() {
   LongEvent event;
-  std::string line = event.line_of(65536);  // its line feed is byte 65536
+  std::string line = event.line_of(262144);  // its line feed is byte 262144
   return {line + "\n" + event_line("next") + "\n", records(event.text()) + records("next")};
 }
 
 LongCase carriage_return_and_line_feed_split() {
   LongEvent event;
-  std::string line = event.line_of(65535);  // \r is byte 65535, \n byte 65536
+  std::string line = event.line_of(262143);  // \r is byte 262143, \n byte 262144
   return {line + "\r\n" + event_line("next") + "\r\n", records(event.text()) + records("next")};
 }
 

@@ -35,7 +35,7 @@ std::string whole_lines(const std::string& text) {
 TEST(AllocationFailure, AtEveryCallAbortsWithTheReportAndWritesOnlyWholeLines) {
   // With a line beyond the capacity that the line buffer keeps.
   const std::string input =
-      reliability::realistic_input(event_line(std::string(std::size_t{3} << 19, 'm')) + "\n");
+      reliability::realistic_input(event_line(std::string(std::size_t{3} << 21, 'm')) + "\n");
   const RunResult clean = run_failing_at(input, 0);
   ASSERT_TRUE(exited_with(clean, 0));
   ASSERT_FALSE(clean.out.empty());

@@ -229,7 +229,7 @@ void check_write_shape(const std::vector<std::string>& writes) {
 }
 
 constexpr std::array<std::size_t, 16> kReadSizes = {
-    1, 2, 3, 5, 7, 16, 64, 100, 511, 1023, 1024, 4096, 12288, 65535, 65536, 65537};
+    1, 2, 3, 5, 7, 16, 64, 100, 511, 1023, 1024, 4096, 12288, 65536, 262144, 262145};
 constexpr std::array<std::size_t, 8> kWriteLimits = {0, 0, 0, 0, 1, 3, 17, 1000};
 
 }  // namespace

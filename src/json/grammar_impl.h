@@ -3,6 +3,7 @@
 // by json/grammar.h, since every reader that brings its own handler instantiates them.
 #pragma once
 
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cstddef>
@@ -54,11 +55,13 @@ class Grammar {
         writable_(writable),
         handler_(handler),
         refusal_{ParseErrorCode::EndInsideValue, begin_} {}
-  /// For a padded text, whose padding it overwrites.
-  Grammar(PaddedText padded, Handler& handler)
+  /// For a padded text, whose padding it overwrites; `specials`, when given, marks its
+  /// string-special bytes and its terminator, as kernels::mark_string_specials does.
+  Grammar(PaddedText padded, Handler& handler, const std::uint64_t* specials = nullptr)
       : Grammar({padded.text.data(), padded.text.size()}, handler, padded.text.data()) {
     static_assert(kPadded, "a padded text is read by a padded grammar");
     std::memset(padded.text.data() + padded.text.size(), 0, kTextPadding);
+    specials_ = specials;
   }
 
   std::optional<ParseError> read_text() {
@@ -78,8 +81,9 @@ class Grammar {
   friend class Grammar;
 
   // A grammar that goes on reading the same text inside a container, with another handler.
-  Grammar(const char* begin, const char* end, char* writable, Handler& handler)
-      : begin_(begin), end_(end), writable_(writable), handler_(handler) {}
+  Grammar(const char* begin, const char* end, char* writable, const std::uint64_t* specials,
+          Handler& handler)
+      : begin_(begin), end_(end), writable_(writable), specials_(specials), handler_(handler) {}
 
   std::size_t offset_of(const char* byte) const { return static_cast<std::size_t>(byte - begin_); }
 
@@ -87,7 +91,25 @@ class Grammar {
   bool before_end(const char* p) const { return kPadded || p != end_; }
 
   const char* find_string_special(const char* p) const {
+    if constexpr (kPadded) {
+      if (specials_ != nullptr) return next_special(p);
+    }
     return kPadded ? kernels::find_string_special_padded(p) : kernels::find_string_special(p, end_);
+  }
+
+  // The first string-special byte from p on, by the marks of the text's string-special bytes: a
+  // load of the word that p's bit lies in, instead of a scan's compares of the bytes themselves,
+  // which shortens the chain from one token's end to the next one's.
+  [[gnu::always_inline]] const char* next_special(const char* p) const {
+    const auto at = static_cast<std::size_t>(p - begin_);
+    const std::uint64_t* word = specials_ + at / 64;
+    const std::uint64_t bits = *word >> (at % 64);
+    if (bits != 0) return p + __builtin_ctzll(bits);
+    // The terminator's mark ends the search.
+    do {
+      ++word;
+    } while (*word == 0);
+    return begin_ + (word - specials_) * 64 + __builtin_ctzll(*word);
   }
   const char* find_non_digit(const char* p) const {
     return kPadded ? kernels::find_non_digit_padded(p) : kernels::find_non_digit(p, end_);
@@ -167,7 +189,7 @@ class Grammar {
   template <bool kObject>
   const char* skip_container(const char* p, int budget) {
     DiscardingHandler discarding;
-    Grammar<DiscardingHandler, kPadded> inner(begin_, end_, writable_, discarding);
+    Grammar<DiscardingHandler, kPadded> inner(begin_, end_, writable_, specials_, discarding);
     p = kObject ? inner.read_object(p, budget) : inner.read_array(p, budget);
     if (p == nullptr) refusal_ = inner.refusal_;
     return p;
@@ -516,6 +538,9 @@ class Grammar {
   const char* begin_;
   const char* end_;
   char* writable_ = nullptr;  // begin_, when the text may be written to
+  // The marks of a padded text's string-special bytes, when they were made before its reading
+  // (kernels::mark_string_specials); else nullptr, and the plain runs are scanned.
+  const std::uint64_t* specials_ = nullptr;
   Handler& handler_;
   // Set by every failure before it is read; a grammar for a container leaves it unset until then.
   Refusal refusal_;
@@ -536,7 +561,14 @@ std::optional<ParseError> read_json(std::span<char> text, Handler& handler) {
 
 template <GrammarHandler Handler>
 std::optional<ParseError> read_json(PaddedText text, Handler& handler) {
-  return grammar_detail::Grammar<Handler, true>(text, handler).read_text();
+  // A text of up to kMarkedTextSize bytes has its string-special bytes marked first, where the
+  // processor does that quickly, and its strings' ends found by the marks.
+  std::array<std::uint64_t, kernels::kMarkedTextSize / 64 + 1> specials;
+  const bool marked =
+      text.text.size() <= kernels::kMarkedTextSize &&
+      kernels::mark_string_specials(text.text.data(), text.text.size(), specials.data());
+  return grammar_detail::Grammar<Handler, true>(text, handler, marked ? specials.data() : nullptr)
+      .read_text();
 }
 
 }  // namespace kestrilon::json

@@ -1,4 +1,5 @@
-// The AVX-512 line feed search and check of a string that is not kept (kernels/wide_scans.h).
+// The AVX-512 line feed search, marks of string-special bytes and check of a string that is not
+// kept (kernels/wide_scans.h).
 // Built for every x86 target with function-level target attributes, so that the rest of the
 // program keeps the baseline instruction set; chosen only where the processor and the operating
 // system have AVX-512.
@@ -38,6 +39,28 @@ const bool kChosen = chosen_vector_level() == VectorLevel::Avx512;
   const __mmask64 found =
       _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(left, begin), line_feed) & left;
   return found != 0 ? begin + static_cast<std::size_t>(63 - __builtin_clzll(found)) : nullptr;
+}
+
+[[KESTRILON_AVX512]] void mark_string_specials(const char* begin, std::size_t size,
+                                               std::uint64_t* bits) {
+  const __m512i quote = _mm512_set1_epi8('"');
+  const __m512i backslash = _mm512_set1_epi8('\\');
+  const __m512i control_limit = _mm512_set1_epi8(0x1F);
+  const char* p = begin;
+  const char* const end = begin + size;
+  while (end - p >= 64) {
+    const __m512i block = _mm512_loadu_si512(p);
+    *bits++ = _mm512_cmpeq_epi8_mask(block, quote) | _mm512_cmpeq_epi8_mask(block, backslash) |
+              _mm512_cmple_epu8_mask(block, control_limit);
+    p += 64;
+  }
+  const auto count = static_cast<std::size_t>(end - p);
+  const __mmask64 left = first_bits(count);
+  const __m512i block = _mm512_maskz_loadu_epi8(left, p);
+  *bits = ((_mm512_cmpeq_epi8_mask(block, quote) | _mm512_cmpeq_epi8_mask(block, backslash) |
+            _mm512_cmple_epu8_mask(block, control_limit)) &
+           left) |
+          (std::uint64_t{1} << count);
 }
 
 namespace {

@@ -100,6 +100,26 @@ inline const char* skip_checked_string(const char* p, const char* end) {
   return nullptr;
 }
 
+/// The longest text that mark_string_specials is asked to mark.
+inline constexpr std::size_t kMarkedTextSize = 32768;
+
+/// Where the processor has AVX-512, marks the string-special bytes of [begin, begin + size) in
+/// `bits` as wide::mark_string_specials does (its scalar twin is scalar::mark_string_specials), and
+/// returns true; elsewhere returns false, and leaves `bits` alone: the marks pay only where a
+/// 64-byte block is marked in a few instructions.
+inline bool mark_string_specials(const char* begin, std::size_t size, std::uint64_t* bits) {
+#if defined(KESTRILON_KERNELS_SSE2)
+  if (wide::kChosen) {
+    wide::mark_string_specials(begin, size, bits);
+    return true;
+  }
+#endif
+  static_cast<void>(begin);
+  static_cast<void>(size);
+  static_cast<void>(bits);
+  return false;
+}
+
 /// True when `bytes` is well-formed UTF-8: no overlong form, no encoded surrogate, nothing above
 /// U+10FFFF, no truncated sequence and no stray continuation byte. Reads nothing outside `bytes`.
 bool is_valid_utf8(std::string_view bytes);

@@ -68,6 +68,16 @@ inline const char* find_non_digit_padded(const char* p) {
   return p;
 }
 
+/// The string-special bytes of [begin, begin + size) and the byte at `size` marked in `bits`, byte
+/// i as bit i % 64 of word i / 64; words 0 to size / 64 written whole.
+inline void mark_string_specials(const char* begin, std::size_t size, std::uint64_t* bits) {
+  for (std::size_t word = 0; word <= size / 64; ++word) bits[word] = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (is_string_special(begin[i])) bits[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  bits[size / 64] |= std::uint64_t{1} << (size % 64);
+}
+
 bool is_valid_utf8(std::string_view bytes);
 
 }  // namespace scalar

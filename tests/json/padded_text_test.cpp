@@ -1,9 +1,11 @@
 // A padded text is read by the same rules as any other; only the way the end is found differs:
-// there the scans stop at the zero byte the grammar writes after the text. Every text here is read
-// both ways, with every handler kind, and must be reported and refused alike: the same values,
-// the same decoded strings, the same failure at the same position. The texts are the reader's
-// fuzz corpus, the sample input, and texts with a fault put in at every byte, moved across the
-// 8- and 16-byte blocks of the scans by the whitespace before them.
+// there the scans stop at the zero byte the grammar writes after the text (or, where the processor
+// has AVX-512, the ends of plain runs are found by the marks of the string-special bytes, made
+// before the reading, and the terminator's mark). Every text here is read both ways, with every
+// handler kind, and must be reported and refused alike: the same values, the same decoded strings,
+// the same failure at the same position. The texts are the reader's fuzz corpus, the sample input,
+// and texts with a fault put in at every byte, moved across the 8- and 16-byte blocks of the scans
+// by the whitespace before them.
 #include <gtest/gtest.h>
 
 #include <cstddef>

@@ -1,19 +1,23 @@
-// The AVX-512 line feed search held against its scalar twin directly, whichever level the kernels
-// run at: a line feed at every place of texts up to past two 64-byte blocks, in heap blocks of
-// exactly their size, so that a read past the end shows under the address sanitizer. On a
-// processor without AVX-512 the cases are skipped, and the test says so. (The check of a string
-// that is not kept is held against the grammar in tests/json/string_check_test.cpp.) The first
-// test prints the level the kernels run at, for the CI log.
+// The AVX-512 line feed search and marks of string-special bytes held against their scalar twins
+// directly, whichever level the kernels run at: line feeds, and string-special bytes, at every
+// place of texts up to past two 64-byte blocks, in heap blocks of exactly their size, so that a
+// read past the end shows under the address sanitizer. On a processor without AVX-512 the cases
+// are skipped, and the test says so. (The check of a string that is not kept is held against the
+// grammar in tests/json/string_check_test.cpp, and the grammar that reads by the marks against
+// the one that scans in tests/json/padded_text_test.cpp.) The first test prints the level the
+// kernels run at, for the CI log.
 #include "kernels/wide_scans.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernels/kernels.h"
 #include "kernels/vector_level.h"
@@ -77,6 +81,35 @@ TEST(WideScans, LastLineFeedAgreesWithScalarTwin) {
         ASSERT_EQ(wide::find_last_line_feed(copy.begin(), copy.end()),
                   scalar::find_last_line_feed(copy.begin(), copy.end()))
             << "find_last_line_feed on " << ::testing::PrintToString(text);
+      }
+    }
+  }
+#endif
+}
+
+// Every kind of string-special byte (a quote, a backslash, the lowest and the highest control
+// byte) at every place, and a second one after it, so that a run spans 64-byte words; the word
+// past the marked ones is a sentinel that no version may write.
+TEST(WideScans, StringSpecialMarksAgreeWithScalarTwin) {
+  KESTRILON_NEEDS_AVX512();
+#if defined(KESTRILON_KERNELS_SSE2)
+  constexpr char kSpecials[] = {'"', '\\', '\0', '\x1F'};
+  constexpr std::uint64_t kSentinel = 0x5A5A5A5A5A5A5A5Au;
+  for (std::size_t length = 0; length <= kLongest; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (std::size_t second = at; second <= length; second += 29) {
+        std::string text = plain_text(length);
+        const char special = kSpecials[(at + second) % std::size(kSpecials)];
+        if (at < length) text[at] = special;
+        if (second < length) text[second] = kSpecials[second % std::size(kSpecials)];
+        ExactCopy copy(text);
+        const std::size_t words = length / 64 + 1;
+        std::vector<std::uint64_t> wide_marks(words + 1, kSentinel);
+        std::vector<std::uint64_t> scalar_marks(words + 1, kSentinel);
+        wide::mark_string_specials(copy.begin(), length, wide_marks.data());
+        scalar::mark_string_specials(copy.begin(), length, scalar_marks.data());
+        ASSERT_EQ(wide_marks, scalar_marks)
+            << "mark_string_specials on " << ::testing::PrintToString(text);
       }
     }
   }

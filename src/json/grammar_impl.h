@@ -37,6 +37,13 @@ struct Refusal {
   const char* at;
 };
 
+// A padded text's bytes marked before it is read (kernels::mark_text), 64 to a word: its
+// string-special bytes and its terminator, and its digits. Both null when it was not marked.
+struct TextMarks {
+  const std::uint64_t* specials = nullptr;
+  const std::uint64_t* digits = nullptr;
+};
+
 // Reads one text for read_json. The cursor is passed and returned by value so that it stays in a
 // register; a function returns the position after what it read, or nullptr once it has recorded a
 // failure, which every caller passes straight up.
@@ -55,13 +62,13 @@ class Grammar {
         writable_(writable),
         handler_(handler),
         refusal_{ParseErrorCode::EndInsideValue, begin_} {}
-  /// For a padded text, whose padding it overwrites; `specials`, when given, marks its
-  /// string-special bytes and its terminator, as kernels::mark_string_specials does.
-  Grammar(PaddedText padded, Handler& handler, const std::uint64_t* specials = nullptr)
+  /// For a padded text, whose padding it overwrites; `marks`, when given, are its bytes' marks, as
+  /// kernels::mark_text makes them.
+  Grammar(PaddedText padded, Handler& handler, const TextMarks* marks = nullptr)
       : Grammar({padded.text.data(), padded.text.size()}, handler, padded.text.data()) {
     static_assert(kPadded, "a padded text is read by a padded grammar");
     std::memset(padded.text.data() + padded.text.size(), 0, kTextPadding);
-    specials_ = specials;
+    if (marks != nullptr) marks_ = *marks;
   }
 
   std::optional<ParseError> read_text() {
@@ -81,9 +88,8 @@ class Grammar {
   friend class Grammar;
 
   // A grammar that goes on reading the same text inside a container, with another handler.
-  Grammar(const char* begin, const char* end, char* writable, const std::uint64_t* specials,
-          Handler& handler)
-      : begin_(begin), end_(end), writable_(writable), specials_(specials), handler_(handler) {}
+  Grammar(const char* begin, const char* end, char* writable, TextMarks marks, Handler& handler)
+      : begin_(begin), end_(end), writable_(writable), marks_(marks), handler_(handler) {}
 
   std::size_t offset_of(const char* byte) const { return static_cast<std::size_t>(byte - begin_); }
 
@@ -92,26 +98,31 @@ class Grammar {
 
   const char* find_string_special(const char* p) const {
     if constexpr (kPadded) {
-      if (specials_ != nullptr) return next_special(p);
+      if (marks_.specials != nullptr) return next_marked(p, marks_.specials, 0);
     }
     return kPadded ? kernels::find_string_special_padded(p) : kernels::find_string_special(p, end_);
   }
 
-  // The first string-special byte from p on, by the marks of the text's string-special bytes: a
-  // load of the word that p's bit lies in, instead of a scan's compares of the bytes themselves,
-  // which shortens the chain from one token's end to the next one's.
-  [[gnu::always_inline]] const char* next_special(const char* p) const {
+  // The first byte from p on whose mark differs from `flip`'s bit (0: the first marked byte; all
+  // ones: the first unmarked one), by the marks: a load of the word that p's bit lies in, instead
+  // of a scan's compares of the bytes themselves, which shortens the chain from one token's end to
+  // the next one's. The terminator, marked as string-special and no digit, ends the search.
+  [[gnu::always_inline]] const char* next_marked(const char* p, const std::uint64_t* marks,
+                                                 std::uint64_t flip) const {
     const auto at = static_cast<std::size_t>(p - begin_);
-    const std::uint64_t* word = specials_ + at / 64;
-    const std::uint64_t bits = *word >> (at % 64);
+    const std::uint64_t* word = marks + at / 64;
+    const std::uint64_t bits = (*word ^ flip) >> (at % 64);
     if (bits != 0) return p + __builtin_ctzll(bits);
-    // The terminator's mark ends the search.
     do {
       ++word;
-    } while (*word == 0);
-    return begin_ + (word - specials_) * 64 + __builtin_ctzll(*word);
+    } while (*word == flip);
+    return begin_ + (word - marks) * 64 + __builtin_ctzll(*word ^ flip);
   }
+
   const char* find_non_digit(const char* p) const {
+    if constexpr (kPadded) {
+      if (marks_.digits != nullptr) return next_marked(p, marks_.digits, ~std::uint64_t{0});
+    }
     return kPadded ? kernels::find_non_digit_padded(p) : kernels::find_non_digit(p, end_);
   }
 
@@ -189,7 +200,7 @@ class Grammar {
   template <bool kObject>
   const char* skip_container(const char* p, int budget) {
     DiscardingHandler discarding;
-    Grammar<DiscardingHandler, kPadded> inner(begin_, end_, writable_, specials_, discarding);
+    Grammar<DiscardingHandler, kPadded> inner(begin_, end_, writable_, marks_, discarding);
     p = kObject ? inner.read_object(p, budget) : inner.read_array(p, budget);
     if (p == nullptr) refusal_ = inner.refusal_;
     return p;
@@ -538,9 +549,9 @@ class Grammar {
   const char* begin_;
   const char* end_;
   char* writable_ = nullptr;  // begin_, when the text may be written to
-  // The marks of a padded text's string-special bytes, when they were made before its reading
-  // (kernels::mark_string_specials); else nullptr, and the plain runs are scanned.
-  const std::uint64_t* specials_ = nullptr;
+  // A padded text's marks, when they were made before its reading; else none, and the runs of
+  // plain bytes and of digits are scanned.
+  TextMarks marks_;
   Handler& handler_;
   // Set by every failure before it is read; a grammar for a container leaves it unset until then.
   Refusal refusal_;
@@ -561,13 +572,16 @@ std::optional<ParseError> read_json(std::span<char> text, Handler& handler) {
 
 template <GrammarHandler Handler>
 std::optional<ParseError> read_json(PaddedText text, Handler& handler) {
-  // A text of up to kMarkedTextSize bytes has its string-special bytes marked first, where the
-  // processor does that quickly, and its strings' ends found by the marks.
-  std::array<std::uint64_t, kernels::kMarkedTextSize / 64 + 1> specials;
+  // A text of up to kMarkedTextSize bytes has its bytes marked first, where the processor does
+  // that quickly, and the ends of its plain runs and its runs of digits found by the marks.
+  constexpr std::size_t kWords = kernels::kMarkedTextSize / 64 + 1;
+  std::array<std::uint64_t, kWords> specials;
+  std::array<std::uint64_t, kWords> digits;
+  const grammar_detail::TextMarks marks{specials.data(), digits.data()};
   const bool marked =
       text.text.size() <= kernels::kMarkedTextSize &&
-      kernels::mark_string_specials(text.text.data(), text.text.size(), specials.data());
-  return grammar_detail::Grammar<Handler, true>(text, handler, marked ? specials.data() : nullptr)
+      kernels::mark_text(text.text.data(), text.text.size(), specials.data(), digits.data());
+  return grammar_detail::Grammar<Handler, true>(text, handler, marked ? &marks : nullptr)
       .read_text();
 }
 

@@ -1,5 +1,5 @@
-// The AVX-512 line feed search, marks of string-special bytes and check of a string that is not
-// kept (kernels/wide_scans.h).
+// The AVX-512 line feed search, marks of a text's bytes and check of a string that is not kept
+// (kernels/wide_scans.h).
 // Built for every x86 target with function-level target attributes, so that the rest of the
 // program keeps the baseline instruction set; chosen only where the processor and the operating
 // system have AVX-512.
@@ -41,26 +41,34 @@ const bool kChosen = chosen_vector_level() == VectorLevel::Avx512;
   return found != 0 ? begin + static_cast<std::size_t>(63 - __builtin_clzll(found)) : nullptr;
 }
 
-[[KESTRILON_AVX512]] void mark_string_specials(const char* begin, std::size_t size,
-                                               std::uint64_t* bits) {
-  const __m512i quote = _mm512_set1_epi8('"');
-  const __m512i backslash = _mm512_set1_epi8('\\');
-  const __m512i control_limit = _mm512_set1_epi8(0x1F);
+namespace {
+
+// The marks of one block of `left` bytes.
+KESTRILON_AVX512_INLINE void mark_block(__m512i block, std::uint64_t left, std::uint64_t& special,
+                                        std::uint64_t& digit) {
+  special = (_mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8('"')) |
+             _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8('\\')) |
+             _mm512_cmple_epu8_mask(block, _mm512_set1_epi8(0x1F))) &
+            left;
+  digit =
+      _mm512_cmple_epu8_mask(_mm512_sub_epi8(block, _mm512_set1_epi8('0')), _mm512_set1_epi8(9)) &
+      left;
+}
+
+}  // namespace
+
+[[KESTRILON_AVX512]] void mark_text(const char* begin, std::size_t size, std::uint64_t* specials,
+                                    std::uint64_t* digits) {
   const char* p = begin;
   const char* const end = begin + size;
   while (end - p >= 64) {
-    const __m512i block = _mm512_loadu_si512(p);
-    *bits++ = _mm512_cmpeq_epi8_mask(block, quote) | _mm512_cmpeq_epi8_mask(block, backslash) |
-              _mm512_cmple_epu8_mask(block, control_limit);
+    mark_block(_mm512_loadu_si512(p), ~std::uint64_t{0}, *specials++, *digits++);
     p += 64;
   }
   const auto count = static_cast<std::size_t>(end - p);
   const __mmask64 left = first_bits(count);
-  const __m512i block = _mm512_maskz_loadu_epi8(left, p);
-  *bits = ((_mm512_cmpeq_epi8_mask(block, quote) | _mm512_cmpeq_epi8_mask(block, backslash) |
-            _mm512_cmple_epu8_mask(block, control_limit)) &
-           left) |
-          (std::uint64_t{1} << count);
+  mark_block(_mm512_maskz_loadu_epi8(left, p), left, *specials, *digits);
+  *specials |= std::uint64_t{1} << count;
 }
 
 namespace {

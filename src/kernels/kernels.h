@@ -100,23 +100,26 @@ inline const char* skip_checked_string(const char* p, const char* end) {
   return nullptr;
 }
 
-/// The longest text that mark_string_specials is asked to mark.
+/// The longest text that mark_text is asked to mark.
 inline constexpr std::size_t kMarkedTextSize = 32768;
 
-/// Where the processor has AVX-512, marks the string-special bytes of [begin, begin + size) in
-/// `bits` as wide::mark_string_specials does (its scalar twin is scalar::mark_string_specials), and
-/// returns true; elsewhere returns false, and leaves `bits` alone: the marks pay only where a
-/// 64-byte block is marked in a few instructions.
-inline bool mark_string_specials(const char* begin, std::size_t size, std::uint64_t* bits) {
+/// Where the processor has AVX-512, marks the string-special bytes and the digits of
+/// [begin, begin + size) as wide::mark_text does (its scalar twin is scalar::mark_text), and
+/// returns true; elsewhere returns false and writes nothing: the marks pay only where a 64-byte
+/// block is marked in a few instructions (at AVX2, 32 bytes at a time, they cost more than they
+/// saved on some streams).
+inline bool mark_text(const char* begin, std::size_t size, std::uint64_t* specials,
+                      std::uint64_t* digits) {
 #if defined(KESTRILON_KERNELS_SSE2)
   if (wide::kChosen) {
-    wide::mark_string_specials(begin, size, bits);
+    wide::mark_text(begin, size, specials, digits);
     return true;
   }
 #endif
   static_cast<void>(begin);
   static_cast<void>(size);
-  static_cast<void>(bits);
+  static_cast<void>(specials);
+  static_cast<void>(digits);
   return false;
 }
 

@@ -68,14 +68,18 @@ inline const char* find_non_digit_padded(const char* p) {
   return p;
 }
 
-/// The string-special bytes of [begin, begin + size) and the byte at `size` marked in `bits`, byte
-/// i as bit i % 64 of word i / 64; words 0 to size / 64 written whole.
-inline void mark_string_specials(const char* begin, std::size_t size, std::uint64_t* bits) {
-  for (std::size_t word = 0; word <= size / 64; ++word) bits[word] = 0;
+/// The bytes of [begin, begin + size) marked, byte i as bit i % 64 of word i / 64: the
+/// string-special ones and the byte at `size` in `specials`, the digits in `digits`; words 0 to
+/// size / 64 of each written whole.
+inline void mark_text(const char* begin, std::size_t size, std::uint64_t* specials,
+                      std::uint64_t* digits) {
+  for (std::size_t word = 0; word <= size / 64; ++word) specials[word] = digits[word] = 0;
   for (std::size_t i = 0; i < size; ++i) {
-    if (is_string_special(begin[i])) bits[i / 64] |= std::uint64_t{1} << (i % 64);
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    if (is_string_special(begin[i])) specials[i / 64] |= bit;
+    if (is_digit(begin[i])) digits[i / 64] |= bit;
   }
-  bits[size / 64] |= std::uint64_t{1} << (size % 64);
+  specials[size / 64] |= std::uint64_t{1} << (size % 64);
 }
 
 bool is_valid_utf8(std::string_view bytes);

@@ -4,8 +4,9 @@
 // with the inline scans (kernels/sse2.h): most end in their first 16-byte block, and a call for the
 // rest cost more than the wider steps gained; inline 64-byte scans too, in a grammar built for
 // AVX-512 (their compares give mask registers, slow to move to general ones). Instead, a line of
-// up to kernels::kMarkedTextSize bytes has its string-special bytes marked before it is read, 64
-// bytes to a word, and the grammar finds the end of each plain run by the marks.
+// up to kernels::kMarkedTextSize bytes has its string-special bytes and its digits marked before it
+// is read, 64 bytes to a word, and the grammar finds the end of each plain run and of each run of
+// digits by the marks.
 #pragma once
 
 #include <cstddef>
@@ -23,10 +24,11 @@ extern const bool kChosen;
 /// and why. Reads nothing outside [p, end).
 const char* skip_checked_string(const char* p, const char* end);
 
-/// Marks the string-special bytes of [begin, begin + size) in `bits`, byte i as bit i % 64 of word
-/// i / 64, and the byte at `size` too (a padded text's terminator): writes words 0 to size / 64,
-/// every bit of them, and reads nothing outside [begin, begin + size).
-void mark_string_specials(const char* begin, std::size_t size, std::uint64_t* bits);
+/// Marks the bytes of [begin, begin + size), byte i as bit i % 64 of word i / 64: the
+/// string-special ones in `specials`, and the byte at `size` too (a padded text's terminator), and
+/// the ASCII digits in `digits`. Writes words 0 to size / 64 of each, every bit of them, and reads
+/// nothing outside [begin, begin + size).
+void mark_text(const char* begin, std::size_t size, std::uint64_t* specials, std::uint64_t* digits);
 
 /// As kernels::find_last_line_feed.
 const char* find_last_line_feed(const char* begin, const char* end);

@@ -1,6 +1,6 @@
 // A padded text is read by the same rules as any other; only the way the end is found differs:
 // there the scans stop at the zero byte the grammar writes after the text (or, where the processor
-// has AVX-512, the ends of plain runs are found by the marks of the string-special bytes, made
+// has AVX-512, the ends of plain runs and of digits are found by the marks of the bytes, made
 // before the reading, and the terminator's mark). Every text here is read both ways, with every
 // handler kind, and must be reported and refused alike: the same values, the same decoded strings,
 // the same failure at the same position. The texts are the reader's fuzz corpus, the sample input,

@@ -1,5 +1,5 @@
-// The AVX-512 line feed search and marks of string-special bytes held against their scalar twins
-// directly, whichever level the kernels run at: line feeds, and string-special bytes, at every
+// The AVX-512 line feed search and marks of a text's bytes held against their scalar twins
+// directly, whichever level the kernels run at: line feeds, and the bytes marked, at every
 // place of texts up to past two 64-byte blocks, in heap blocks of exactly their size, so that a
 // read past the end shows under the address sanitizer. On a processor without AVX-512 the cases
 // are skipped, and the test says so. (The check of a string that is not kept is held against the
@@ -87,29 +87,33 @@ TEST(WideScans, LastLineFeedAgreesWithScalarTwin) {
 #endif
 }
 
-// Every kind of string-special byte (a quote, a backslash, the lowest and the highest control
-// byte) at every place, and a second one after it, so that a run spans 64-byte words; the word
-// past the marked ones is a sentinel that no version may write.
-TEST(WideScans, StringSpecialMarksAgreeWithScalarTwin) {
+// Every kind of marked byte (a quote, a backslash, the lowest and the highest control byte, the
+// lowest and the highest digit) at every place, and a second one after it, among bytes that lie
+// next to them in value ('/', ':', 0x20, 0x7F and the rest of plain_text), so that a run spans
+// 64-byte words; the word past the marked ones is a sentinel that no version may write.
+TEST(WideScans, TextMarksAgreeWithScalarTwin) {
   KESTRILON_NEEDS_AVX512();
 #if defined(KESTRILON_KERNELS_SSE2)
-  constexpr char kSpecials[] = {'"', '\\', '\0', '\x1F'};
+  constexpr char kMarked[] = {'"', '\\', '\0', '\x1F', '0', '9'};
   constexpr std::uint64_t kSentinel = 0x5A5A5A5A5A5A5A5Au;
   for (std::size_t length = 0; length <= kLongest; ++length) {
     for (std::size_t at = 0; at <= length; ++at) {
       for (std::size_t second = at; second <= length; second += 29) {
         std::string text = plain_text(length);
-        const char special = kSpecials[(at + second) % std::size(kSpecials)];
-        if (at < length) text[at] = special;
-        if (second < length) text[second] = kSpecials[second % std::size(kSpecials)];
+        for (std::size_t i = 0; i < length; i += 5) text[i] = i % 2 == 0 ? '/' : ':';
+        if (at < length) text[at] = kMarked[(at + second) % std::size(kMarked)];
+        if (second < length) text[second] = kMarked[second % std::size(kMarked)];
         ExactCopy copy(text);
         const std::size_t words = length / 64 + 1;
-        std::vector<std::uint64_t> wide_marks(words + 1, kSentinel);
-        std::vector<std::uint64_t> scalar_marks(words + 1, kSentinel);
-        wide::mark_string_specials(copy.begin(), length, wide_marks.data());
-        scalar::mark_string_specials(copy.begin(), length, scalar_marks.data());
-        ASSERT_EQ(wide_marks, scalar_marks)
-            << "mark_string_specials on " << ::testing::PrintToString(text);
+        std::vector<std::uint64_t> wide_specials(words + 1, kSentinel);
+        std::vector<std::uint64_t> wide_digits(words + 1, kSentinel);
+        std::vector<std::uint64_t> scalar_specials(words + 1, kSentinel);
+        std::vector<std::uint64_t> scalar_digits(words + 1, kSentinel);
+        wide::mark_text(copy.begin(), length, wide_specials.data(), wide_digits.data());
+        scalar::mark_text(copy.begin(), length, scalar_specials.data(), scalar_digits.data());
+        ASSERT_EQ(wide_specials, scalar_specials)
+            << "specials of " << ::testing::PrintToString(text);
+        ASSERT_EQ(wide_digits, scalar_digits) << "digits of " << ::testing::PrintToString(text);
       }
     }
   }

@@ -38,7 +38,8 @@ struct Refusal {
 };
 
 // A padded text's bytes marked before it is read (kernels::mark_text), 64 to a word: its
-// string-special bytes and its terminator, and its digits. Both null when it was not marked.
+// string-special bytes and its terminator, and its digits. Both null for a grammar that is not
+// marked.
 struct TextMarks {
   const std::uint64_t* specials = nullptr;
   const std::uint64_t* digits = nullptr;
@@ -52,7 +53,10 @@ struct TextMarks {
 // no digit, no whitespace and no byte that any rule looks for, so the scans stop at it and the
 // tests for a byte need no test for the end before them. Only where the end decides a failure's
 // code does a padded grammar ask for it, as every other grammar does.
-template <GrammarHandler Handler, bool kPadded = false>
+//
+// A marked grammar (kMarked, of a padded text) finds the ends of plain runs and of runs of digits
+// by the text's marks; it is an instance of its own, so that the others test nothing for it.
+template <GrammarHandler Handler, bool kPadded = false, bool kMarked = false>
 class Grammar {
  public:
   /// `writable` is the text's own first byte when in-place sinks may decode strings in it.
@@ -62,13 +66,14 @@ class Grammar {
         writable_(writable),
         handler_(handler),
         refusal_{ParseErrorCode::EndInsideValue, begin_} {}
-  /// For a padded text, whose padding it overwrites; `marks`, when given, are its bytes' marks, as
-  /// kernels::mark_text makes them.
-  Grammar(PaddedText padded, Handler& handler, const TextMarks* marks = nullptr)
+  /// For a padded text, whose padding it overwrites; a marked grammar's `marks` are the text's
+  /// marks, as kernels::mark_text makes them.
+  Grammar(PaddedText padded, Handler& handler, TextMarks marks = {})
       : Grammar({padded.text.data(), padded.text.size()}, handler, padded.text.data()) {
     static_assert(kPadded, "a padded text is read by a padded grammar");
+    static_assert(kPadded || !kMarked, "only a padded text is marked");
     std::memset(padded.text.data() + padded.text.size(), 0, kTextPadding);
-    if (marks != nullptr) marks_ = *marks;
+    marks_ = marks;
   }
 
   std::optional<ParseError> read_text() {
@@ -84,7 +89,7 @@ class Grammar {
  private:
   using Code = ParseErrorCode;
 
-  template <GrammarHandler, bool>
+  template <GrammarHandler, bool, bool>
   friend class Grammar;
 
   // A grammar that goes on reading the same text inside a container, with another handler.
@@ -97,9 +102,7 @@ class Grammar {
   bool before_end(const char* p) const { return kPadded || p != end_; }
 
   const char* find_string_special(const char* p) const {
-    if constexpr (kPadded) {
-      if (marks_.specials != nullptr) return next_marked(p, marks_.specials, 0);
-    }
+    if constexpr (kMarked) return next_marked(p, marks_.specials, 0);
     return kPadded ? kernels::find_string_special_padded(p) : kernels::find_string_special(p, end_);
   }
 
@@ -120,9 +123,7 @@ class Grammar {
   }
 
   const char* find_non_digit(const char* p) const {
-    if constexpr (kPadded) {
-      if (marks_.digits != nullptr) return next_marked(p, marks_.digits, ~std::uint64_t{0});
-    }
+    if constexpr (kMarked) return next_marked(p, marks_.digits, ~std::uint64_t{0});
     return kPadded ? kernels::find_non_digit_padded(p) : kernels::find_non_digit(p, end_);
   }
 
@@ -200,7 +201,7 @@ class Grammar {
   template <bool kObject>
   const char* skip_container(const char* p, int budget) {
     DiscardingHandler discarding;
-    Grammar<DiscardingHandler, kPadded> inner(begin_, end_, writable_, marks_, discarding);
+    Grammar<DiscardingHandler, kPadded, kMarked> inner(begin_, end_, writable_, marks_, discarding);
     p = kObject ? inner.read_object(p, budget) : inner.read_array(p, budget);
     if (p == nullptr) refusal_ = inner.refusal_;
     return p;
@@ -577,12 +578,13 @@ std::optional<ParseError> read_json(PaddedText text, Handler& handler) {
   constexpr std::size_t kWords = kernels::kMarkedTextSize / 64 + 1;
   std::array<std::uint64_t, kWords> specials;
   std::array<std::uint64_t, kWords> digits;
-  const grammar_detail::TextMarks marks{specials.data(), digits.data()};
-  const bool marked =
-      text.text.size() <= kernels::kMarkedTextSize &&
-      kernels::mark_text(text.text.data(), text.text.size(), specials.data(), digits.data());
-  return grammar_detail::Grammar<Handler, true>(text, handler, marked ? &marks : nullptr)
-      .read_text();
+  if (text.text.size() <= kernels::kMarkedTextSize &&
+      kernels::mark_text(text.text.data(), text.text.size(), specials.data(), digits.data())) {
+    return grammar_detail::Grammar<Handler, true, true>(text, handler,
+                                                        {specials.data(), digits.data()})
+        .read_text();
+  }
+  return grammar_detail::Grammar<Handler, true>(text, handler).read_text();
 }
 
 }  // namespace kestrilon::json

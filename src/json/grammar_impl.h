@@ -571,18 +571,27 @@ std::optional<ParseError> read_json(std::span<char> text, Handler& handler) {
       .read_text();
 }
 
+namespace grammar_detail {
+
+// A padded text of up to kMarkedTextSize bytes, marked first, and read by the marks; out of line,
+// so that the marks' room on the stack is taken only where they are made.
 template <GrammarHandler Handler>
-std::optional<ParseError> read_json(PaddedText text, Handler& handler) {
-  // A text of up to kMarkedTextSize bytes has its bytes marked first, where the processor does
-  // that quickly, and the ends of its plain runs and its runs of digits found by the marks.
+[[gnu::noinline]] std::optional<ParseError> read_marked_json(PaddedText text, Handler& handler) {
   constexpr std::size_t kWords = kernels::kMarkedTextSize / 64 + 1;
   std::array<std::uint64_t, kWords> specials;
   std::array<std::uint64_t, kWords> digits;
-  if (text.text.size() <= kernels::kMarkedTextSize &&
-      kernels::mark_text(text.text.data(), text.text.size(), specials.data(), digits.data())) {
-    return grammar_detail::Grammar<Handler, true, true>(text, handler,
-                                                        {specials.data(), digits.data()})
-        .read_text();
+  kernels::mark_text(text.text.data(), text.text.size(), specials.data(), digits.data());
+  return Grammar<Handler, true, true>(text, handler, {specials.data(), digits.data()}).read_text();
+}
+
+}  // namespace grammar_detail
+
+template <GrammarHandler Handler>
+std::optional<ParseError> read_json(PaddedText text, Handler& handler) {
+  // Where the processor marks a text quickly, the ends of its plain runs and of its runs of digits
+  // are found by the marks.
+  if (text.text.size() <= kernels::kMarkedTextSize && kernels::marks_texts()) {
+    return grammar_detail::read_marked_json(text, handler);
   }
   return grammar_detail::Grammar<Handler, true>(text, handler).read_text();
 }

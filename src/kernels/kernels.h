@@ -103,24 +103,27 @@ inline const char* skip_checked_string(const char* p, const char* end) {
 /// The longest text that mark_text is asked to mark.
 inline constexpr std::size_t kMarkedTextSize = 32768;
 
-/// Where the processor has AVX-512, marks the string-special bytes and the digits of
-/// [begin, begin + size) as wide::mark_text does (its scalar twin is scalar::mark_text), and
-/// returns true; elsewhere returns false and writes nothing: the marks pay only where a 64-byte
-/// block is marked in a few instructions (at AVX2, 32 bytes at a time, they cost more than they
-/// saved on some streams).
-inline bool mark_text(const char* begin, std::size_t size, std::uint64_t* specials,
+/// Whether texts are marked before they are read (mark_text): where the processor has AVX-512.
+/// The marks pay only where a 64-byte block is marked in a few instructions (at AVX2, 32 bytes at
+/// a time, they cost more than they saved on some streams).
+inline bool marks_texts() {
+#if defined(KESTRILON_KERNELS_SSE2)
+  return wide::kChosen;
+#else
+  return false;
+#endif
+}
+
+/// Marks the string-special bytes and the digits of [begin, begin + size), at most
+/// kMarkedTextSize bytes, as wide::mark_text does (its scalar twin is scalar::mark_text); only
+/// where marks_texts().
+inline void mark_text(const char* begin, std::size_t size, std::uint64_t* specials,
                       std::uint64_t* digits) {
 #if defined(KESTRILON_KERNELS_SSE2)
-  if (wide::kChosen) {
-    wide::mark_text(begin, size, specials, digits);
-    return true;
-  }
+  wide::mark_text(begin, size, specials, digits);
+#else
+  scalar::mark_text(begin, size, specials, digits);
 #endif
-  static_cast<void>(begin);
-  static_cast<void>(size);
-  static_cast<void>(specials);
-  static_cast<void>(digits);
-  return false;
 }
 
 /// True when `bytes` is well-formed UTF-8: no overlong form, no encoded surrogate, nothing above

@@ -588,9 +588,10 @@ template <GrammarHandler Handler>
 
 template <GrammarHandler Handler>
 std::optional<ParseError> read_json(PaddedText text, Handler& handler) {
-  // Where the processor marks a text quickly, the ends of its plain runs and of its runs of digits
-  // are found by the marks.
-  if (text.text.size() <= kernels::kMarkedTextSize && kernels::marks_texts()) {
+  // A text long enough to have many tokens, where the processor marks a text quickly: the ends of
+  // its plain runs and of its runs of digits are found by the marks.
+  if (text.text.size() >= kernels::kShortestMarkedText &&
+      text.text.size() <= kernels::kMarkedTextSize && kernels::marks_texts()) {
     return grammar_detail::read_marked_json(text, handler);
   }
   return grammar_detail::Grammar<Handler, true>(text, handler).read_text();

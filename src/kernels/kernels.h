@@ -102,6 +102,9 @@ inline const char* skip_checked_string(const char* p, const char* end) {
 
 /// The longest text that mark_text is asked to mark.
 inline constexpr std::size_t kMarkedTextSize = 32768;
+/// The shortest: on shorter lines, such as most events, making the marks cost more than reading
+/// by them saved.
+inline constexpr std::size_t kShortestMarkedText = 1024;
 
 /// Whether texts are marked before they are read (mark_text): where the processor has AVX-512.
 /// The marks pay only where a 64-byte block is marked in a few instructions (at AVX2, 32 bytes at

@@ -1,11 +1,11 @@
 // A padded text is read by the same rules as any other; only the way the end is found differs:
-// there the scans stop at the zero byte the grammar writes after the text (or, where the processor
-// has AVX-512, the ends of plain runs and of digits are found by the marks of the bytes, made
-// before the reading, and the terminator's mark). Every text here is read both ways, with every
-// handler kind, and must be reported and refused alike: the same values, the same decoded strings,
-// the same failure at the same position. The texts are the reader's fuzz corpus, the sample input,
-// and texts with a fault put in at every byte, moved across the 8- and 16-byte blocks of the scans
-// by the whitespace before them.
+// there the scans stop at the zero byte the grammar writes after the text. Where the processor has
+// AVX-512, it is read once more by the grammar's marked instance, which finds the ends of plain
+// runs and of digits by the marks of the bytes, made before the reading, and the terminator's mark.
+// Every text here is read each way, with every handler kind, and must be reported and refused
+// alike: the same values, the same decoded strings, the same failure at the same position. The
+// texts are the reader's fuzz corpus, the sample input, and texts with a fault put in at every
+// byte, moved across the 8- and 16-byte blocks of the scans by the whitespace before them.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -21,6 +21,7 @@
 
 #include "json/grammar.h"
 #include "json/padded_text.h"
+#include "kernels/kernels.h"
 #include "recording_handler.h"
 #include "reference/padded_copy.h"
 
@@ -50,8 +51,27 @@ Reading read_padded(std::string_view text, bool declines_nested) {
   return {handler.log(), failure};
 }
 
+// Read by the marks, where this processor makes them, whatever the text's length: the grammar's
+// marked instance, which read_json runs for long lines only.
+template <StringKeeping kKeeping>
+Reading read_marked(std::string_view text, bool declines_nested) {
+  PaddedCopy copy(text);
+  RecordingHandler<kKeeping> handler(declines_nested);
+  auto failure = grammar_detail::read_marked_json(copy.padded(), handler);
+  return {handler.log(), failure};
+}
+
 void expect_read_alike(std::string_view text) {
+  const bool marks = kernels::marks_texts() && text.size() <= kernels::kMarkedTextSize;
   for (const bool declines_nested : {false, true}) {
+    if (marks) {
+      ASSERT_EQ(describe(read_marked<StringKeeping::Appended>(text, declines_nested)),
+                describe(read_plain<StringKeeping::Appended>(text, declines_nested)))
+          << "by the marks, text: " << ::testing::PrintToString(std::string(text));
+      ASSERT_EQ(describe(read_marked<StringKeeping::InPlace>(text, declines_nested)),
+                describe(read_plain<StringKeeping::InPlace>(text, declines_nested)))
+          << "by the marks, in place, text: " << ::testing::PrintToString(std::string(text));
+    }
     ASSERT_EQ(describe(read_padded<StringKeeping::Appended>(text, declines_nested)),
               describe(read_plain<StringKeeping::Appended>(text, declines_nested)))
         << "text: " << ::testing::PrintToString(std::string(text));
@@ -92,6 +112,9 @@ const std::string_view kWellFormed[] = {
     R"("a lone string, longer than one block of sixteen bytes, with an \u0041 escape")",
     "-123.456e+789",
     R"({"k":"\u0000\u001f","k2":"plain","k3":12,"k4":1.0})",
+    // Runs of digits and of plain bytes across 64-byte words of the marks.
+    "[1234567890123456789012345678901234567890123456789012345678901234567890.5e-3,"
+    R"("a plain run of more than sixty-four bytes, so that it goes on from one word to the next"])",
 };
 
 // Bytes put in at each place: the terminator's own value, the bytes that end runs and tokens, and

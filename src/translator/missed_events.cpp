@@ -516,14 +516,8 @@ constexpr std::string_view member_name(EventMember member) {
 // Appends to `at` the bytes of `name` as a JSON string writes them, without the quotes, and
 // returns past them.
 char* put_escaped_name(char* at, std::string_view name) {
-  for (const char byte : name.substr(0, kMisspeltNameMaxSize)) {
-    const std::string_view escape = escape_for(static_cast<unsigned char>(byte));
-    if (escape.empty()) {
-      *at++ = byte;
-    } else {
-      at += escape.copy(at, escape.size());
-    }
-  }
+  put_escaped(name.substr(0, kMisspeltNameMaxSize),
+              [&at](std::string_view piece) { at += piece.copy(at, piece.size()); });
   return at;
 }
 

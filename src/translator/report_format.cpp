@@ -35,14 +35,7 @@ void put_as_utf8(std::string_view text, Put&& put) {
 void append_json_string(std::string& line, std::string_view text) {
   line += '"';
   put_as_utf8(text, [&](std::string_view piece) {
-    for (const char byte : piece) {
-      const std::string_view escape = escape_for(static_cast<unsigned char>(byte));
-      if (escape.empty()) {
-        line += byte;
-      } else {
-        line += escape;
-      }
-    }
+    put_escaped(piece, [&](std::string_view part) { line += part; });
   });
   line += '"';
 }

@@ -73,13 +73,10 @@ class InputChecks {
     LineCounts counts;
     if (standard_input) {
       if (streams_.platform().input_is_output()) {
-        unreadable_ = true;
-        note(std::nullopt, counts, LoopEnd::InputUnreadable);
         const InputNotices notices =
             InputNotices::standard_input(true, findings_output(streams_, options_));
-        return take(report_unreadable_input(
-            streams_.error(), notices,
-            streams::StreamError::fixed(streams::FixedError::InputIsOutput)));
+        return refuse_input(std::nullopt, notices,
+                            streams::StreamError::fixed(streams::FixedError::InputIsOutput));
       }
       const LoopEnd end = run_line_loop(streams_, options_, counts);
       note(std::nullopt, counts, end);
@@ -88,11 +85,7 @@ class InputChecks {
     const InputNotices notices = InputNotices::file(name, findings_output(streams_, options_));
     streams::Platform& platform = streams_.platform();
     auto file = platform.open_file(name);
-    if (!file) {
-      unreadable_ = true;
-      note(name, counts, LoopEnd::InputUnreadable);
-      return take(report_unreadable_input(streams_.error(), notices, file.error()));
-    }
+    if (!file) return refuse_input(name, notices, file.error());
     LoopEnd end = LoopEnd::InputEnded;
     {
       streams::InputReader reader(platform, file.value());
@@ -127,18 +120,14 @@ class InputChecks {
     std::optional<streams::FileHandle> file;
     if (!standard_input) {
       auto opened = platform.open_file(list);
-      if (!opened) {
-        unreadable_ = true;
-        note(list, {}, LoopEnd::InputUnreadable);
-        return take(report_unreadable_input(streams_.error(), notices, opened.error()));
-      }
+      if (!opened) return refuse_input(list, notices, opened.error());
       file = opened.value();
     }
     auto bytes = read_whole(platform, file);
     if (file) platform.close_file(*file);
     if (!bytes) {
-      note(standard_input ? std::nullopt : std::optional(list), {}, LoopEnd::InputUnreadable);
-      return take(end_after_read_failure(streams_.error(), notices, bytes.error()));
+      return refuse_input(standard_input ? std::nullopt : std::optional(list), notices,
+                          bytes.error());
     }
     const std::string& names = bytes.value();
     const std::vector<std::string_view> named = names_in_list(names);
@@ -197,6 +186,16 @@ class InputChecks {
   }
 
  private:
+  // An input that could not be opened or read, named `file_name` (none for standard input): its
+  // notice, and for the summary an input unreadable with nothing counted. False once the notice
+  // could not be written.
+  bool refuse_input(std::optional<std::string_view> file_name, const InputNotices& notices,
+                    const streams::StreamError& error) {
+    unreadable_ = true;
+    note(file_name, {}, LoopEnd::InputUnreadable);
+    return take(report_unreadable_input(streams_.error(), notices, error));
+  }
+
   // A notice's failure: the run stops.
   bool take(const Result<Done, LoopEnd>& reported) {
     if (reported) return true;

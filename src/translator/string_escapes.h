@@ -45,4 +45,19 @@ inline std::string_view escape_for(unsigned char byte) {
   return {entry.data() + 1, static_cast<std::size_t>(entry[0])};
 }
 
+/// Hands `text` to `put` as it stands inside a compact JSON string, without the quotes: each run
+/// of bytes copied unchanged, and the escape of each byte that needs one, in order.
+template <class Put>
+void put_escaped(std::string_view text, Put&& put) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view escape = escape_for(static_cast<unsigned char>(text[i]));
+    if (escape.empty()) continue;
+    if (i > run) put(text.substr(run, i - run));
+    put(escape);
+    run = i + 1;
+  }
+  if (run < text.size()) put(text.substr(run));
+}
+
 }  // namespace kestrilon::translator

@@ -44,7 +44,7 @@ void add_matches(const std::string& text, const std::regex& pattern, WordSet& wo
   }
 }
 
-// zsh: the specs of _arguments, {-n,--line-number}'[...]' and '--check[...]'.
+// zsh: the argument definitions of _arguments, {-n,--line-number}'[...]' and '--check[...]'.
 WordSet zsh_words(std::string text) {
   text = std::regex_replace(text, std::regex(R"(\\\?)"), "?");
   WordSet words;

@@ -119,18 +119,6 @@ std::string summary_words(const LineCounts& counts, std::optional<std::uint64_t>
   return words;
 }
 
-// A summary line of the text form: the program's prefix, `head` and `words`, and a line feed,
-// written in one piece.
-Result<Done, streams::FatalStop> print_summary(streams::ErrorWriter& err,
-                                               std::span<const std::string_view> head,
-                                               std::string_view words) {
-  std::array<std::string_view, 6> pieces{};
-  std::size_t count = 0;
-  for (const std::string_view piece : head) pieces[count++] = piece;
-  pieces[count++] = words;
-  return print_notice(err, kProgramPrefix, std::span<const std::string_view>(pieces).first(count));
-}
-
 // Where in a line of its input a notice points.
 struct LinePlace {
   /// The line, counted from 1 over every line of the input read.
@@ -368,8 +356,8 @@ Result<Done, streams::FatalStop> report_refused_argument(streams::ErrorWriter& e
 Result<Done, streams::FatalStop> report_summary(streams::ErrorWriter& err,
                                                 const LineCounts& counts) {
   const std::string words = summary_words(counts, std::nullopt);
-  const std::string_view head[] = {"summary: "};
-  return print_summary(err, head, words);
+  const std::string_view pieces[] = {"summary: ", words};
+  return print_notice(err, kProgramPrefix, pieces);
 }
 
 Result<Done, LoopEnd> report_check_summary(streams::ErrorWriter& err,
@@ -392,19 +380,20 @@ Result<Done, LoopEnd> report_check_summary(streams::ErrorWriter& err,
     return write_finding_line(err, *findings.output, finding_line(findings.format, finding));
   }
   Result<Done, streams::FatalStop> printed = Done{};
-  if (summary.total) {
+  if (summary.total && summary.inputs != 0) {
     const Decimal inputs(summary.inputs);
-    const std::string_view all[] = {"summary of all ", inputs.view(), " inputs: "};
-    const std::string_view none[] = {"summary of no input: "};
-    printed =
-        summary.inputs == 0 ? print_summary(err, none, words) : print_summary(err, all, words);
+    const std::string_view pieces[] = {"summary of all ", inputs.view(), " inputs: ", words};
+    printed = print_notice(err, kProgramPrefix, pieces);
+  } else if (summary.total) {
+    const std::string_view pieces[] = {"summary of no input: ", words};
+    printed = print_notice(err, kProgramPrefix, pieces);
   } else if (summary.file_name) {
     const ShownText shown(*summary.file_name);
-    const std::string_view head[] = {"summary of ", shown.view(), ": "};
-    printed = print_summary(err, head, words);
+    const std::string_view pieces[] = {"summary of ", shown.view(), ": ", words};
+    printed = print_notice(err, kProgramPrefix, pieces);
   } else {
-    const std::string_view head[] = {"summary of standard input: "};
-    printed = print_summary(err, head, words);
+    const std::string_view pieces[] = {"summary of standard input: ", words};
+    printed = print_notice(err, kProgramPrefix, pieces);
   }
   if (!printed) return Failure{LoopEnd::NoticeFailed};
   return Done{};
